@@ -1,0 +1,19 @@
+#!/bin/sh
+# Runs one test program in a sealed environment: a fresh home, settings, data
+# and temporary folders, the offscreen platform, and a private D-Bus session
+# with an unlocked gnome-keyring, so the real Secret Service is there and
+# nothing touches the user's own files or keyring.
+set -eu
+root=$(mktemp -d "${TMPDIR:-/tmp}/loomery-test.XXXXXX")
+trap 'rm -rf "$root"' EXIT INT TERM
+mkdir -p "$root/home" "$root/config" "$root/data" "$root/cache" "$root/tmp" "$root/run"
+chmod 700 "$root/run" "$root/tmp"
+export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
+       XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run" TMPDIR="$root/tmp" \
+       QT_QPA_PLATFORM=offscreen LOOMERY_TEST_ROOT="$root"
+unset QUILLHOLLOW_COMMUNITY_URL LOOMERY_RELAY_URL LOOMERY_RELAY_TOKEN LOOMERY_RELAY_MODEL DISPLAY WAYLAND_DISPLAY || true
+status=0
+dbus-run-session -- sh -c '
+    printf "loomery-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
+    exec "$@"' sh "$@" || status=$?
+exit $status

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest/QtTest>
+
+namespace testenv {
+
+// Puts the process into the state every test starts from: offscreen platform,
+// QStandardPaths test mode, the program's organisation and application names,
+// and settings in a folder of their own. Call before the application object.
+void prepareProcess();
+
+// The per-process temporary folder the settings were redirected into.
+QString rootDir();
+
+// Removes every settings value, so one test case cannot leak into the next.
+void clearSettings();
+
+}  // namespace testenv
+
+// Replacement for QTEST_MAIN that prepares the sealed environment first.
+#define LOOMERY_TEST_MAIN(TestObject)                 \
+    int main(int argc, char **argv)                   \
+    {                                                 \
+        testenv::prepareProcess();                    \
+        QApplication app(argc, argv);                 \
+        app.setAttribute(Qt::AA_Use96Dpi, true);      \
+        TestObject tc;                                \
+        QTEST_SET_MAIN_SOURCE_PATH                    \
+        return QTest::qExec(&tc, argc, argv);         \
+    }
