@@ -11,7 +11,7 @@ chmod 700 "$root/run" "$root/tmp"
 export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
        XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run" TMPDIR="$root/tmp" \
        QT_QPA_PLATFORM=offscreen LOOMERY_TEST_ROOT="$root"
-unset QUILLHOLLOW_COMMUNITY_URL LOOMERY_RELAY_URL LOOMERY_RELAY_TOKEN LOOMERY_RELAY_MODEL DISPLAY WAYLAND_DISPLAY || true
+unset QUILLHOLLOW_COMMUNITY_URL QUILLHOLLOW_RELAY_URL QUILLHOLLOW_RELAY_TOKEN QUILLHOLLOW_RELAY_MODEL DISPLAY WAYLAND_DISPLAY || true
 status=0
 dbus-run-session -- sh -c '
     printf "loomery-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true

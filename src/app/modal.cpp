@@ -1,0 +1,147 @@
+#include "app/modal.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPoint>
+
+namespace modal {
+
+namespace {
+
+Responder &responder()
+{
+    static Responder r;
+    return r;
+}
+
+QMessageBox::StandardButton box(Kind kind, QWidget *parent, const QString &title, const QString &text,
+                                QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton)
+{
+    if (responder()) {
+        Request req;
+        req.kind = kind;
+        req.parent = parent;
+        req.title = title;
+        req.text = text;
+        req.buttons = buttons;
+        req.defaultButton = defaultButton;
+        return responder()(req).button;
+    }
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (kind) {
+    case Kind::Warning: icon = QMessageBox::Warning; break;
+    case Kind::Critical: icon = QMessageBox::Critical; break;
+    case Kind::Question: icon = QMessageBox::Question; break;
+    default: break;
+    }
+    QMessageBox mb(icon, title, text, buttons, parent);
+    // Texts here often come from the service, other users or files: never rich text.
+    mb.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        mb.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(mb.exec());
+}
+
+}  // namespace
+
+void setResponder(Responder r)
+{
+    responder() = std::move(r);
+}
+
+bool hasResponder()
+{
+    return bool(responder());
+}
+
+QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text)
+{
+    return box(Kind::Information, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text)
+{
+    return box(Kind::Warning, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text)
+{
+    return box(Kind::Critical, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton)
+{
+    return box(Kind::Question, parent, title, text, buttons, defaultButton);
+}
+
+QString openFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
+{
+    if (responder()) {
+        Request req;
+        req.kind = Kind::OpenFile;
+        req.parent = parent;
+        req.title = caption;
+        req.directory = directory;
+        req.text = filter;
+        return responder()(req).fileName;
+    }
+    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+}
+
+QString saveFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
+{
+    if (responder()) {
+        Request req;
+        req.kind = Kind::SaveFile;
+        req.parent = parent;
+        req.title = caption;
+        req.directory = directory;
+        req.text = filter;
+        return responder()(req).fileName;
+    }
+    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+}
+
+int exec(QDialog *dialog)
+{
+    if (!dialog)
+        return QDialog::Rejected;
+    if (responder()) {
+        Request req;
+        req.kind = Kind::Dialog;
+        req.parent = dialog->parentWidget();
+        req.title = dialog->windowTitle();
+        req.dialog = dialog;
+        dialog->show();
+        const int result = responder()(req).dialogResult;
+        dialog->setResult(result);
+        dialog->hide();
+        return result;
+    }
+    return dialog->exec();
+}
+
+QAction *execMenu(QMenu *menu, const QPoint &globalPos)
+{
+    if (!menu)
+        return nullptr;
+    if (responder()) {
+        Request req;
+        req.kind = Kind::Menu;
+        req.parent = menu->parentWidget();
+        req.menu = menu;
+        req.title = menu->title();
+        QAction *chosen = responder()(req).action;
+        if (chosen)
+            chosen->trigger();
+        return chosen;
+    }
+    return menu->exec(globalPos);
+}
+
+}  // namespace modal

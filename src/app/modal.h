@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QMenu;
+class QPoint;
+class QAction;
+class QWidget;
+
+// Every modal interaction of the program (message boxes, file dialogs, dialogs
+// run with exec(), popup menus) goes through these functions. In the program
+// they show the real thing; a test installs a responder that answers instead,
+// so no test ever blocks on a modal loop.
+namespace modal {
+
+enum class Kind { Information, Warning, Critical, Question, OpenFile, SaveFile, Dialog, Menu };
+
+// What is being asked, as the responder sees it.
+struct Request
+{
+    Kind kind = Kind::Information;
+    QWidget *parent = nullptr;
+    QString title;
+    QString text;       // message text, or the file dialog's filter
+    QString directory;  // file dialogs: the suggested folder or file
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QDialog *dialog = nullptr;  // Kind::Dialog
+    QMenu *menu = nullptr;      // Kind::Menu
+};
+
+// The responder's answer. Only the field that fits the request's kind is read.
+struct Answer
+{
+    QMessageBox::StandardButton button = QMessageBox::NoButton;  // message boxes
+    QString fileName;            // file dialogs; empty means cancelled
+    int dialogResult = 0;        // Kind::Dialog: QDialog::Accepted or Rejected
+    QAction *action = nullptr;   // Kind::Menu: the chosen action or nullptr
+};
+
+using Responder = std::function<Answer(const Request &)>;
+
+// Installs a responder (tests); an empty one restores the real dialogs.
+void setResponder(Responder responder);
+bool hasResponder();
+
+QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text);
+QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text);
+QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text);
+// Yes / No with No as the default unless told otherwise.
+QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::StandardButton defaultButton = QMessageBox::No);
+
+QString openFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
+QString saveFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
+
+// Runs the dialog modally (QDialog::exec) or lets the responder decide its result.
+// With a responder the dialog is shown (not modally) so a test can read and
+// fill its widgets inside the responder before answering.
+int exec(QDialog *dialog);
+
+// Pops up the menu at a global position and returns the chosen action.
+QAction *execMenu(QMenu *menu, const QPoint &globalPos);
+
+}  // namespace modal
