@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QUrlQuery>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests: it records every request,
+// answers through handle() (which subclasses implement) unless a scripted
+// reply is queued for that verb and path, keeps connections alive, reads
+// Content-Length bodies and can stream replies in pieces (chunked encoding).
+// Malformed requests are answered with 400 and never crash the server; the
+// header block is bounded (64 KiB) and bodies above setMaxBodyBytes() get 413.
+class FakeHttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct RecordedRequest
+    {
+        QByteArray verb;
+        QString path;   // decoded path, without the query
+        QString query;  // without '?', still percent-encoded as sent
+        QHash<QByteArray, QByteArray> headers;  // names lower-cased
+        QByteArray body;
+
+        QJsonObject json() const;  // body parsed; empty when not an object
+        QUrlQuery queryItems() const;
+        QByteArray header(const QByteArray &name) const;  // any case
+        QString bearerToken() const;  // from "Authorization: Bearer ..."
+    };
+
+    struct ScriptedReply
+    {
+        int status = 200;
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        int delayMs = 0;
+        bool hang = false;            // accept and never answer
+        bool dropConnection = false;  // close without answering
+        QList<QByteArray> chunks;     // when non-empty, the body is sent in these pieces
+        int chunkDelayMs = 0;
+        // Streaming extras (used by the relay): stop after this many chunks
+        // and keep the connection open; -1 sends all.
+        int stallAfterChunks = -1;
+        // Send chunks as raw bytes of a body delimited by closing the
+        // connection instead of chunked transfer encoding.
+        bool closeDelimited = false;
+    };
+
+    explicit FakeHttpServer(QObject *parent = nullptr);
+    ~FakeHttpServer() override;
+
+    bool listen(quint16 port = 0);
+    void close();
+    quint16 port() const;
+    QString baseUrl() const;  // "http://127.0.0.1:PORT"
+
+    QList<RecordedRequest> requests() const;
+    void clearRequests();
+    RecordedRequest lastRequest() const;
+    int requestCount() const;
+    // Spins the event loop until at least count requests were recorded.
+    bool waitForRequests(int count, int timeoutMs = 5000);
+
+    // The next request with this verb (empty = any) and exact path (without
+    // query) gets this answer instead of the normal one; several queue up.
+    void scriptOnce(const QByteArray &verb, const QString &path, const ScriptedReply &reply);
+    void clearScripts();
+
+    void setMaxBodyBytes(qint64 bytes);  // default 32 MiB
+    qint64 maxBodyBytes() const;
+
+    // Number of connections currently open (hung and streaming ones included).
+    int openConnections() const;
+
+    static ScriptedReply jsonReply(int status, const QJsonObject &object);
+    static QByteArray reasonPhrase(int status);
+
+signals:
+    void requestReceived(const FakeHttpServer::RecordedRequest &request);
+
+protected:
+    virtual ScriptedReply handle(const RecordedRequest &request);
+
+private:
+    struct Connection;
+    struct Script
+    {
+        QByteArray verb;
+        QString path;
+        ScriptedReply reply;
+    };
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void processBuffer(QTcpSocket *socket);
+    void dispatch(QTcpSocket *socket, const RecordedRequest &request, bool keepAlive);
+    void sendReply(QTcpSocket *socket, const ScriptedReply &reply, bool keepAlive, bool headRequest);
+    void sendChunks(QTcpSocket *socket, const ScriptedReply &reply, bool keepAlive);
+    void sendSimple(QTcpSocket *socket, int status, const QByteArray &text, bool keepAlive);
+    void finishReply(QTcpSocket *socket, bool keepAlive);
+
+    QTcpServer *m_server = nullptr;
+    QHash<QTcpSocket *, Connection *> m_connections;
+    QList<RecordedRequest> m_requests;
+    QList<Script> m_scripts;
+    qint64 m_maxBodyBytes = 32LL * 1024 * 1024;
+};
