@@ -1,0 +1,294 @@
+#pragma once
+
+#include "services/communityclient.h"
+#include "services/databasemanager.h"
+#include "services/llmmanager.h"
+#include "services/storyrecords.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QBoxLayout;
+class QButtonGroup;
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QDialog;
+class QEvent;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QStatusBar;
+class QTextBrowser;
+class QTextEdit;
+class QTimer;
+class QTimerEvent;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+class TutorialOverlay;
+
+// The window's fixed skeleton: a central widget whose only child is the page stack.
+struct MainWindowForm
+{
+    QWidget *centralwidget = nullptr;
+    QVBoxLayout *rootLayout = nullptr;
+    QStackedWidget *stack = nullptr;
+    QStatusBar *statusbar = nullptr;
+};
+
+// The one main window. Its methods are spread over one source file per topic,
+// each in the folder of the feature that owns it; the members below are grouped
+// the same way. Widget members stay null until their page builder has run.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // ---- Frame: navigation (app/mainwindow_navigation.cpp) ----
+    void fadeToPage(QWidget *page);
+    void syncNavCheckedToPage();
+    void goHome();
+    void showAuthPage();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+public slots:
+    void onStartClicked();
+    void onSendClicked();
+    void onNewChatClicked();
+    void onHomeClicked();
+    void onMeSaveMenu(const QPoint &pos);
+    void exportSessionToFile(int sessionId);
+    void importSessionFromFile();
+    void onLlmChunk(const QString &delta);
+    void onLlmFinished(const QString &full);
+    void onLlmFailed(const QString &reason);
+    void onAiTitleFinished(const QString &full);
+    void onAiTitleFailed(const QString &reason);
+
+public:
+    // ---- Frame: event routing (app/mainwindow_events.cpp) ----
+    void showConversationMenu(QWidget *row, const QPoint &globalPos, int id, const QString &name, bool group);
+    void onChatBannerClicked();
+    void applyResizeFixes(QObject *watched);
+
+    // ---- Theme (theme/mainwindow_theme.cpp) ----
+    void applyTheme(const QString &themeId);
+    void openThemeDialog();
+
+    // ---- Tutorials (tutorial/mainwindow_tutorial.cpp) ----
+    void showFirstRunPrompt();
+    void showStartTutorial();
+
+    // ---- Update (app/mainwindow_update.cpp) ----
+    void checkForUpdates();
+
+    // ---- Story setup and saves (story/setup/) ----
+    void buildStartPage();
+    void saveDraft();
+    bool restoreDraft();
+    void randomizeSetup();
+    void setStoryLength(const QString &length);
+    void updateStoryPreview();
+    void refreshSessionList();
+    void openSession(int sessionId);
+    QString storyTitle() const;
+
+    // ---- Story turn engine (story/turn/) ----
+    void updateSendState();
+    void rewriteLastTurn();
+    void abortStateRequest();
+
+    // ---- Story presentation (story/presentation/) ----
+    void buildGamePage();
+    void appendHtml(const QString &html);
+    void appendSystemNote(const QString &text);
+    void rebuildChatWithPortraits();
+    void renderStatePanel();
+    void updateHeader();
+
+    // ---- Account and profile (account/) ----
+    void buildAuthPage();
+    void buildMePage();
+    void loadCachedSelfAvatar();
+    void restoreSession();
+    bool ensureCommunityLogin();
+    void changeAvatar();
+    void openMePage();
+    void refreshMePage();
+
+    // ---- Community (community/) ----
+    void buildCommunityPage();
+    void openCommunityPage();
+    void refreshCommunityFeed();
+    void openCommunityPost(int postId);
+    void openUserProfileDialog(int userId);
+    void makeProfileClickable(QWidget *widget, int userId);
+
+    // ---- Inbox and notifications (messages/) ----
+    void buildMessagesPage();
+    void openMessagesPage();
+    void refreshMessagesPage();
+    void refreshMessageBadge();
+    void openNotificationsDialog();
+    void positionNotifyToast();
+
+    // ---- Chats (chat/) ----
+    void openChatDialog(int peerId, const QString &nickname);
+    void openGroupChat(int groupId, const QString &groupName);
+    void openCreateGroupDialog();
+
+public:
+    // ---- Frame members ----
+    MainWindowForm *m_ui = nullptr;
+    LLMManager m_storyLlm;
+    LLMManager m_titleLlm;
+    DatabaseManager m_db;
+    QNetworkAccessManager *m_network = nullptr;
+    CommunityClient *m_community = nullptr;
+    CommunityUser m_currentUser;
+    bool m_offlineMode = false;
+    QString m_theme = QStringLiteral("mist");
+    QTimer *m_draftTimer = nullptr;
+    int m_updateAttempts = 0;
+    bool m_closing = false;  // a close is waiting for the presence answer
+
+    // ---- Open story (set-up copy and turn state) ----
+    int m_sessionId = -1;
+    QString m_playerName;
+    QString m_persona;
+    QString m_world;
+    QString m_goal;
+    QString m_preset;
+    QString m_speaker;
+    QString m_storyTitle;
+    QString m_storyLength = QStringLiteral("medium");
+    QString m_gender = QStringLiteral("男");
+    int m_clock = 1170;
+    int m_day = 1;
+    int m_act = 1;
+    QList<ChatMessage> m_history;
+    QJsonObject m_storyState;
+    bool m_busy = false;
+    bool m_stateInFlight = false;
+    bool m_stateFailed = false;
+    int m_stateGeneration = 0;
+    QNetworkReply *m_stateReply = nullptr;
+    QString m_streamText;
+    int m_replyBlockPos = -1;
+    int m_replyInsertPos = -1;
+    int m_rewindPos = -1;
+    int m_rollbackAct = 1;
+    int m_rollbackDay = 1;
+    int m_rollbackClock = 1170;
+    int m_stalledTurns = 0;
+    bool m_storyFinished = false;
+    bool m_storyDead = false;
+
+    // ---- Start page ----
+    QWidget *m_startPage = nullptr;
+    QPushButton *m_startNavStory = nullptr;
+    QPushButton *m_startNavMe = nullptr;
+    QPushButton *m_startNavCommunity = nullptr;
+    QPushButton *m_startNavMessages = nullptr;
+    QLineEdit *m_nameInput = nullptr;
+    QPlainTextEdit *m_personaEdit = nullptr;
+    QPlainTextEdit *m_worldEdit = nullptr;
+    QPlainTextEdit *m_goalEdit = nullptr;
+    QPushButton *m_glassPresetButton = nullptr;
+    QPushButton *m_blankPresetButton = nullptr;
+    bool m_fillingForm = false;
+    int m_seedIndex = -1;
+    int m_lastSeedIndex = -1;
+    TutorialOverlay *m_startTutorial = nullptr;
+
+    // ---- Game page ----
+    QWidget *m_gamePage = nullptr;
+    QTextBrowser *m_chatView = nullptr;
+    QTextEdit *m_inputEdit = nullptr;
+    QPushButton *m_sendButton = nullptr;
+    QPushButton *m_rewindButton = nullptr;
+    QPushButton *m_homeButton = nullptr;
+    QPushButton *m_newStoryButton = nullptr;
+    QLabel *m_inputHint = nullptr;
+    QTextBrowser *m_stateView = nullptr;
+    QWidget *m_loadOverlay = nullptr;
+    QLabel *m_loadTitle = nullptr;
+    TutorialOverlay *m_gameTutorial = nullptr;
+    QHash<QString, QString> m_fixedPortraits;
+    QHash<QString, QString> m_speakerPortraits;
+    QHash<QString, QString> m_storyPortraits;
+    bool m_chatRebuildPending = false;
+    bool m_gateShown = false;
+    bool m_worldPending = false;
+    bool m_avatarPending = false;
+    bool m_awaitingFirstState = false;
+    int m_gateTimerId = 0;
+    int m_portraitJobsQueued = 0;
+    int m_portraitJobsDone = 0;
+
+    // ---- Sign-in page and Me page ----
+    QWidget *m_authPage = nullptr;
+    QLineEdit *m_loginAccountEdit = nullptr;
+    QWidget *m_mePage = nullptr;
+    QPushButton *m_meNavStory = nullptr;
+    QPushButton *m_meNavMe = nullptr;
+    QPushButton *m_meNavCommunity = nullptr;
+    QPushButton *m_meNavMessages = nullptr;
+    QListWidget *m_sessionList = nullptr;
+    QPushButton *m_meThemeButton = nullptr;
+    QLabel *m_meHero = nullptr;
+    QLabel *m_heroAvatar = nullptr;
+    TutorialOverlay *m_meTutorial = nullptr;
+    QPixmap m_selfAvatar;
+    int m_meDossierSelection = -1;
+
+    // ---- Community page ----
+    QWidget *m_communityPage = nullptr;
+    QPushButton *m_communityNavStory = nullptr;
+    QPushButton *m_communityNavMe = nullptr;
+    QPushButton *m_communityNavCommunity = nullptr;
+    QPushButton *m_communityNavMessages = nullptr;
+    TutorialOverlay *m_communityTutorial = nullptr;
+    int m_feedGeneration = 0;
+    int m_feedRememberedPostId = -1;
+
+    // ---- Messages page, banner and toast ----
+    QWidget *m_messagesPage = nullptr;
+    QPushButton *m_messagesNavStory = nullptr;
+    QPushButton *m_messagesNavMe = nullptr;
+    QPushButton *m_messagesNavCommunity = nullptr;
+    QPushButton *m_messagesNavMessages = nullptr;
+    QWidget *m_notifyToast = nullptr;
+    QWidget *m_chatBanner = nullptr;
+    QLabel *m_chatBannerAvatar = nullptr;
+    QTimer *m_chatBannerTimer = nullptr;
+    int m_bannerPeerId = 0;
+    int m_bannerGroupId = 0;
+    bool m_bannerIsGroup = false;
+    QString m_bannerName;
+    int m_lastNotificationCount = -1;
+};

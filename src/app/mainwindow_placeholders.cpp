@@ -1,0 +1,543 @@
+// The smallest working form of the pages and operations whose own features
+// are not built yet: each page exists with its navigation bar and the widgets
+// other parts of the window touch. Each feature replaces its entries here.
+#include "app/mainwindow.h"
+
+#include "app/modal.h"
+#include "app/navbar.h"
+#include "tutorial/tutorialoverlay.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *newPage(const QString &name)
+{
+    auto *page = new QWidget;
+    page->setObjectName(name);
+    return page;
+}
+
+}  // namespace
+
+// ---- Sign-in ----
+
+void MainWindow::buildAuthPage()
+{
+    m_authPage = newPage(QStringLiteral("authPage"));
+    auto *layout = new QVBoxLayout(m_authPage);
+    layout->addStretch(1);
+    m_loginAccountEdit = new QLineEdit(m_authPage);
+    m_loginAccountEdit->setPlaceholderText(QStringLiteral("账号"));
+    layout->addWidget(m_loginAccountEdit, 0, Qt::AlignHCenter);
+    auto *offline = new QPushButton(QStringLiteral("离线写作"), m_authPage);
+    layout->addWidget(offline, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    connect(offline, &QPushButton::clicked, this, [this] {
+        m_offlineMode = true;
+        fadeToPage(m_startPage);
+        syncNavCheckedToPage();
+    });
+    m_ui->stack->addWidget(m_authPage);
+}
+
+void MainWindow::restoreSession()
+{
+    if (m_authPage)
+        m_ui->stack->setCurrentWidget(m_authPage);
+    if (m_loginAccountEdit)
+        m_loginAccountEdit->setFocus();
+}
+
+bool MainWindow::ensureCommunityLogin()
+{
+    if (m_community && m_community->hasToken() && !m_offlineMode && m_currentUser.id > 0)
+        return true;
+    modal::information(this, QStringLiteral("需要登录"), QStringLiteral("登录后才能使用社区。"));
+    showAuthPage();
+    return false;
+}
+
+void MainWindow::changeAvatar()
+{
+    ensureCommunityLogin();
+}
+
+void MainWindow::loadCachedSelfAvatar()
+{
+    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                             .filePath(QStringLiteral("self-avatar.png"));
+    QImage image;
+    if (QFile::exists(path) && image.load(path))
+        m_selfAvatar = QPixmap::fromImage(image);
+}
+
+// ---- Start page ----
+
+void MainWindow::buildStartPage()
+{
+    m_startPage = newPage(QStringLiteral("startPage"));
+    auto *layout = new QVBoxLayout(m_startPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    NavBar nav = buildNavBar(m_startPage);
+    m_startNavStory = nav.story;
+    m_startNavMe = nav.me;
+    m_startNavCommunity = nav.community;
+    m_startNavMessages = nav.messages;
+    layout->addWidget(nav.bar);
+    connect(m_startNavStory, &QPushButton::clicked, this, [this] { syncNavCheckedToPage(); });
+    connect(m_startNavMe, &QPushButton::clicked, this, &MainWindow::openMePage);
+    connect(m_startNavCommunity, &QPushButton::clicked, this, &MainWindow::openCommunityPage);
+    connect(m_startNavMessages, &QPushButton::clicked, this, &MainWindow::openMessagesPage);
+
+    auto *form = new QVBoxLayout;
+    form->setContentsMargins(24, 16, 24, 16);
+    m_nameInput = new QLineEdit(m_startPage);
+    m_personaEdit = new QPlainTextEdit(m_startPage);
+    m_worldEdit = new QPlainTextEdit(m_startPage);
+    m_goalEdit = new QPlainTextEdit(m_startPage);
+    m_glassPresetButton = new QPushButton(QStringLiteral("玻璃"), m_startPage);
+    m_glassPresetButton->setCheckable(true);
+    m_blankPresetButton = new QPushButton(QStringLiteral("空白"), m_startPage);
+    m_blankPresetButton->setCheckable(true);
+    auto *start = new QPushButton(QStringLiteral("开始"), m_startPage);
+    connect(start, &QPushButton::clicked, this, &MainWindow::onStartClicked);
+    form->addWidget(m_nameInput);
+    form->addWidget(m_personaEdit);
+    form->addWidget(m_worldEdit);
+    form->addWidget(m_goalEdit);
+    auto *presets = new QHBoxLayout;
+    presets->addWidget(m_glassPresetButton);
+    presets->addWidget(m_blankPresetButton);
+    presets->addStretch(1);
+    presets->addWidget(start);
+    form->addLayout(presets);
+    layout->addLayout(form, 1);
+
+    m_startTutorial = new TutorialOverlay(m_startPage);
+    m_ui->stack->addWidget(m_startPage);
+    m_ui->stack->setCurrentWidget(m_startPage);
+}
+
+void MainWindow::saveDraft() {}
+
+bool MainWindow::restoreDraft()
+{
+    return false;
+}
+
+void MainWindow::randomizeSetup() {}
+
+void MainWindow::setStoryLength(const QString &length)
+{
+    m_storyLength = length;
+}
+
+void MainWindow::updateStoryPreview() {}
+
+void MainWindow::refreshSessionList()
+{
+    if (!m_sessionList)
+        return;
+    m_sessionList->clear();
+    for (const SessionInfo &info : m_db.listSessions()) {
+        auto *item = new QListWidgetItem(info.title.isEmpty() ? QStringLiteral("未命名的故事") : info.title);
+        item->setData(256, info.id);
+        m_sessionList->addItem(item);
+    }
+}
+
+void MainWindow::openSession(int sessionId)
+{
+    Q_UNUSED(sessionId);
+}
+
+QString MainWindow::storyTitle() const
+{
+    const QString title = m_storyTitle.trimmed();
+    if (!title.isEmpty())
+        return title;
+    if (m_preset == QLatin1String("glass"))
+        return QStringLiteral("玻璃 · 出租屋");
+    const QString name = m_playerName.trimmed();
+    if (!name.isEmpty())
+        return name + QStringLiteral("的故事");
+    return QStringLiteral("未命名的故事");
+}
+
+void MainWindow::onStartClicked() {}
+void MainWindow::onMeSaveMenu(const QPoint &pos)
+{
+    Q_UNUSED(pos);
+}
+void MainWindow::exportSessionToFile(int sessionId)
+{
+    Q_UNUSED(sessionId);
+}
+void MainWindow::importSessionFromFile() {}
+void MainWindow::onAiTitleFinished(const QString &full)
+{
+    Q_UNUSED(full);
+}
+void MainWindow::onAiTitleFailed(const QString &reason)
+{
+    Q_UNUSED(reason);
+}
+
+// ---- Turn engine ----
+
+void MainWindow::onSendClicked() {}
+void MainWindow::onLlmChunk(const QString &delta)
+{
+    if (m_busy)
+        m_streamText += delta;
+}
+void MainWindow::onLlmFinished(const QString &full)
+{
+    Q_UNUSED(full);
+    m_busy = false;
+}
+void MainWindow::onLlmFailed(const QString &reason)
+{
+    Q_UNUSED(reason);
+    m_busy = false;
+}
+void MainWindow::updateSendState()
+{
+    const bool idle = !m_busy && !m_stateInFlight && !m_gateShown;
+    if (m_inputEdit)
+        m_inputEdit->setEnabled(idle);
+    if (m_sendButton)
+        m_sendButton->setEnabled(idle);
+}
+void MainWindow::rewriteLastTurn() {}
+void MainWindow::abortStateRequest() {}
+
+// ---- Game page ----
+
+void MainWindow::buildGamePage()
+{
+    m_gamePage = newPage(QStringLiteral("gamePage"));
+    auto *layout = new QVBoxLayout(m_gamePage);
+    auto *top = new QHBoxLayout;
+    m_homeButton = new QPushButton(QStringLiteral("← 主页"), m_gamePage);
+    m_newStoryButton = new QPushButton(QStringLiteral("+ 新故事"), m_gamePage);
+    top->addWidget(m_homeButton);
+    top->addStretch(1);
+    top->addWidget(m_newStoryButton);
+    layout->addLayout(top);
+    auto *body = new QHBoxLayout;
+    m_chatView = new QTextBrowser(m_gamePage);
+    m_stateView = new QTextBrowser(m_gamePage);
+    body->addWidget(m_chatView, 3);
+    body->addWidget(m_stateView, 1);
+    layout->addLayout(body, 1);
+    m_inputHint = new QLabel(m_gamePage);
+    layout->addWidget(m_inputHint);
+    auto *inputRow = new QHBoxLayout;
+    m_inputEdit = new QTextEdit(m_gamePage);
+    m_inputEdit->setAcceptRichText(false);
+    m_inputEdit->setFixedHeight(72);
+    m_rewindButton = new QPushButton(QStringLiteral("↺ 回溯"), m_gamePage);
+    m_sendButton = new QPushButton(QStringLiteral("发送"), m_gamePage);
+    inputRow->addWidget(m_inputEdit, 1);
+    inputRow->addWidget(m_rewindButton);
+    inputRow->addWidget(m_sendButton);
+    layout->addLayout(inputRow);
+
+    m_loadOverlay = new QWidget(m_gamePage);
+    m_loadOverlay->setObjectName(QStringLiteral("loadOverlay"));
+    auto *overlayLayout = new QVBoxLayout(m_loadOverlay);
+    m_loadTitle = new QLabel(m_loadOverlay);
+    overlayLayout->addWidget(m_loadTitle, 0, Qt::AlignCenter);
+    m_loadOverlay->hide();
+
+    connect(m_sendButton, &QPushButton::clicked, this, &MainWindow::onSendClicked);
+    connect(m_rewindButton, &QPushButton::clicked, this, &MainWindow::rewriteLastTurn);
+    connect(m_homeButton, &QPushButton::clicked, this, &MainWindow::onHomeClicked);
+    connect(m_newStoryButton, &QPushButton::clicked, this, &MainWindow::onNewChatClicked);
+    m_gamePage->installEventFilter(this);
+    m_inputEdit->installEventFilter(this);
+    m_gameTutorial = new TutorialOverlay(m_gamePage);
+    m_ui->stack->addWidget(m_gamePage);
+}
+
+void MainWindow::appendHtml(const QString &html)
+{
+    if (!m_chatView || html.isEmpty())
+        return;
+    QTextCursor cursor(m_chatView->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!m_chatView->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertHtml(html);
+    m_chatView->setTextCursor(cursor);
+    m_chatView->ensureCursorVisible();
+}
+
+void MainWindow::appendSystemNote(const QString &text)
+{
+    appendHtml(QStringLiteral("<p class=\"note\">%1</p>").arg(text.toHtmlEscaped()));
+}
+
+void MainWindow::rebuildChatWithPortraits() {}
+void MainWindow::renderStatePanel() {}
+void MainWindow::updateHeader() {}
+
+// ---- Me page ----
+
+void MainWindow::buildMePage()
+{
+    m_mePage = newPage(QStringLiteral("mePage"));
+    auto *layout = new QVBoxLayout(m_mePage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    NavBar nav = buildNavBar(m_mePage);
+    m_meNavStory = nav.story;
+    m_meNavMe = nav.me;
+    m_meNavCommunity = nav.community;
+    m_meNavMessages = nav.messages;
+    m_meThemeButton = new QPushButton(QStringLiteral("主题"), nav.bar);
+    m_meThemeButton->setObjectName(QStringLiteral("ghostButton"));
+    nav.layout->addWidget(m_meThemeButton);
+    layout->addWidget(nav.bar);
+    connect(m_meNavStory, &QPushButton::clicked, this, [this] {
+        for (TutorialOverlay *overlay : {m_startTutorial, m_gameTutorial, m_meTutorial, m_communityTutorial}) {
+            if (overlay)
+                overlay->hide();
+        }
+        fadeToPage(m_startPage);
+        syncNavCheckedToPage();
+    });
+    connect(m_meNavMe, &QPushButton::clicked, this, [this] { syncNavCheckedToPage(); });
+    connect(m_meNavCommunity, &QPushButton::clicked, this, &MainWindow::openCommunityPage);
+    connect(m_meNavMessages, &QPushButton::clicked, this, &MainWindow::openMessagesPage);
+    connect(m_meThemeButton, &QPushButton::clicked, this, &MainWindow::openThemeDialog);
+
+    m_meHero = new QLabel(m_mePage);
+    m_meHero->setObjectName(QStringLiteral("meHero"));
+    m_meHero->setMinimumHeight(158);
+    m_heroAvatar = new QLabel(m_meHero);
+    m_heroAvatar->setFixedSize(72, 72);
+    m_heroAvatar->move(24, 40);
+    m_meHero->installEventFilter(this);
+    m_heroAvatar->installEventFilter(this);
+    layout->addWidget(m_meHero);
+
+    auto *importButton = new QPushButton(QStringLiteral("导入存档"), m_mePage);
+    connect(importButton, &QPushButton::clicked, this, &MainWindow::importSessionFromFile);
+    m_sessionList = new QListWidget(m_mePage);
+    m_sessionList->setObjectName(QStringLiteral("sessionList"));
+    m_sessionList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_sessionList, &QListWidget::customContextMenuRequested, this, &MainWindow::onMeSaveMenu);
+    connect(m_sessionList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        const int id = item ? item->data(256).toInt() : 0;
+        if (id > 0)
+            openSession(id);
+    });
+    auto *content = new QVBoxLayout;
+    content->setContentsMargins(24, 12, 24, 12);
+    content->addWidget(importButton, 0, Qt::AlignLeft);
+    content->addWidget(m_sessionList, 1);
+    layout->addLayout(content, 1);
+
+    m_meTutorial = new TutorialOverlay(m_mePage);
+    m_ui->stack->addWidget(m_mePage);
+}
+
+void MainWindow::openMePage()
+{
+    for (TutorialOverlay *overlay : {m_startTutorial, m_gameTutorial, m_meTutorial, m_communityTutorial}) {
+        if (overlay)
+            overlay->hide();
+    }
+    refreshMePage();
+    fadeToPage(m_mePage);
+    syncNavCheckedToPage();
+}
+
+void MainWindow::refreshMePage()
+{
+    if (!m_mePage)
+        return;
+    refreshSessionList();
+}
+
+// ---- Community ----
+
+void MainWindow::buildCommunityPage()
+{
+    m_communityPage = newPage(QStringLiteral("communityPage"));
+    auto *layout = new QVBoxLayout(m_communityPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    NavBar nav = buildNavBar(m_communityPage);
+    m_communityNavStory = nav.story;
+    m_communityNavMe = nav.me;
+    m_communityNavCommunity = nav.community;
+    m_communityNavMessages = nav.messages;
+    auto *theme = new QPushButton(QStringLiteral("主题"), nav.bar);
+    theme->setObjectName(QStringLiteral("ghostButton"));
+    nav.layout->addWidget(theme);
+    layout->addWidget(nav.bar);
+    layout->addStretch(1);
+    connect(m_communityNavStory, &QPushButton::clicked, this, [this] {
+        for (TutorialOverlay *overlay : {m_startTutorial, m_gameTutorial, m_meTutorial, m_communityTutorial}) {
+            if (overlay)
+                overlay->hide();
+        }
+        fadeToPage(m_startPage);
+        syncNavCheckedToPage();
+    });
+    connect(m_communityNavMe, &QPushButton::clicked, this, &MainWindow::openMePage);
+    connect(m_communityNavCommunity, &QPushButton::clicked, this, [this] { syncNavCheckedToPage(); });
+    connect(m_communityNavMessages, &QPushButton::clicked, this, &MainWindow::openMessagesPage);
+    connect(theme, &QPushButton::clicked, this, &MainWindow::openThemeDialog);
+    m_communityTutorial = new TutorialOverlay(m_communityPage);
+    m_ui->stack->addWidget(m_communityPage);
+}
+
+void MainWindow::openCommunityPage()
+{
+    if (!ensureCommunityLogin())
+        return;
+    for (TutorialOverlay *overlay : {m_startTutorial, m_gameTutorial, m_meTutorial, m_communityTutorial}) {
+        if (overlay)
+            overlay->hide();
+    }
+    refreshCommunityFeed();
+    refreshMessageBadge();
+    fadeToPage(m_communityPage);
+    syncNavCheckedToPage();
+}
+
+void MainWindow::refreshCommunityFeed()
+{
+    ++m_feedGeneration;
+}
+
+void MainWindow::openCommunityPost(int postId)
+{
+    Q_UNUSED(postId);
+}
+
+void MainWindow::openUserProfileDialog(int userId)
+{
+    if (userId > 0 && userId == m_currentUser.id)
+        openMePage();
+}
+
+void MainWindow::makeProfileClickable(QWidget *widget, int userId)
+{
+    if (!widget || userId <= 0)
+        return;
+    widget->setCursor(Qt::PointingHandCursor);
+    widget->setProperty("profileUserId", userId);
+    if (widget->toolTip().isEmpty())
+        widget->setToolTip(QStringLiteral("点击查看主页"));
+    widget->installEventFilter(this);
+}
+
+// ---- Messages ----
+
+void MainWindow::buildMessagesPage()
+{
+    m_messagesPage = newPage(QStringLiteral("messagesPage"));
+    auto *layout = new QVBoxLayout(m_messagesPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    NavBar nav = buildNavBar(m_messagesPage);
+    m_messagesNavStory = nav.story;
+    m_messagesNavMe = nav.me;
+    m_messagesNavCommunity = nav.community;
+    m_messagesNavMessages = nav.messages;
+    layout->addWidget(nav.bar);
+    layout->addStretch(1);
+    connect(m_messagesNavStory, &QPushButton::clicked, this, [this] {
+        fadeToPage(m_startPage);
+        syncNavCheckedToPage();
+    });
+    connect(m_messagesNavMe, &QPushButton::clicked, this, &MainWindow::openMePage);
+    connect(m_messagesNavCommunity, &QPushButton::clicked, this, &MainWindow::openCommunityPage);
+    connect(m_messagesNavMessages, &QPushButton::clicked, this, [this] { syncNavCheckedToPage(); });
+    m_ui->stack->addWidget(m_messagesPage);
+}
+
+void MainWindow::openMessagesPage()
+{
+    if (!m_messagesPage)
+        return;
+    if (!m_community || !m_community->hasToken() || m_offlineMode) {
+        modal::information(this, QStringLiteral("社区未连接"), QStringLiteral("登录社区之后才能看消息。"));
+        syncNavCheckedToPage();
+        return;
+    }
+    fadeToPage(m_messagesPage);
+    syncNavCheckedToPage();
+    refreshMessagesPage();
+    if (m_notifyToast)
+        m_notifyToast->hide();
+    refreshMessageBadge();
+}
+
+void MainWindow::refreshMessagesPage() {}
+void MainWindow::refreshMessageBadge() {}
+void MainWindow::openNotificationsDialog() {}
+
+void MainWindow::positionNotifyToast()
+{
+    if (!m_notifyToast)
+        return;
+    m_notifyToast->move(std::max(16, width() - m_notifyToast->width() - 32),
+                        std::max(16, height() - m_notifyToast->height() - 104));
+}
+
+// ---- Chats ----
+
+void MainWindow::openChatDialog(int peerId, const QString &nickname)
+{
+    Q_UNUSED(nickname);
+    if (peerId <= 0 || peerId == m_currentUser.id)
+        return;
+    if (!m_community || !m_community->hasToken() || m_offlineMode) {
+        modal::information(this, QStringLiteral("社区未连接"), QStringLiteral("登录社区之后才能私聊。"));
+        return;
+    }
+}
+
+void MainWindow::openGroupChat(int groupId, const QString &groupName)
+{
+    Q_UNUSED(groupName);
+    if (groupId <= 0)
+        return;
+    if (!m_community || !m_community->hasToken() || m_offlineMode) {
+        modal::information(this, QStringLiteral("社区未连接"), QStringLiteral("登录社区之后才能群聊。"));
+        return;
+    }
+}
+
+void MainWindow::openCreateGroupDialog() {}
+
+// ---- Frame features not built yet ----
+
+void MainWindow::applyTheme(const QString &themeId)
+{
+    m_theme = themeId;
+}
+void MainWindow::openThemeDialog() {}
+void MainWindow::showFirstRunPrompt() {}
+void MainWindow::showStartTutorial() {}
+void MainWindow::checkForUpdates() {}
