@@ -10,6 +10,9 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <functional>
+#include <memory>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -26,7 +29,8 @@ public:
     struct RecordedRequest
     {
         QByteArray verb;
-        QString path;   // decoded path, without the query
+        QString path;     // percent-decoded path, without the query
+        QString rawPath;  // the path exactly as sent
         QString query;  // without '?', still percent-encoded as sent
         QHash<QByteArray, QByteArray> headers;  // names lower-cased
         QByteArray body;
@@ -44,7 +48,14 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         int delayMs = 0;
         bool hang = false;            // accept and never answer
-        bool dropConnection = false;  // close without answering
+        // Close without answering. The client's network stack may resend a
+        // request whose connection closed before any answer (Qt does, up to
+        // three times, on fresh connections); those resends, recognised by
+        // the same verb, target and body arriving within a second of the
+        // drop, are dropped as well and not recorded, so one scripted drop
+        // fails one request. To get a normal answer for the very same request
+        // right after a drop, wait a second or vary its query.
+        bool dropConnection = false;
         QList<QByteArray> chunks;     // when non-empty, the body is sent in these pieces
         int chunkDelayMs = 0;
         // Streaming extras (used by the relay): stop after this many chunks
@@ -92,6 +103,16 @@ protected:
 
 private:
     struct Connection;
+    struct DroppedRequest
+    {
+        QByteArray verb;
+        QString target;
+        QByteArray body;
+        qint64 atMs = 0;
+        int repeats = 0;
+    };
+    bool isResendOfDropped(const RecordedRequest &request);
+
     struct Script
     {
         QByteArray verb;
@@ -105,12 +126,14 @@ private:
     void dispatch(QTcpSocket *socket, const RecordedRequest &request, bool keepAlive);
     void sendReply(QTcpSocket *socket, const ScriptedReply &reply, bool keepAlive, bool headRequest);
     void sendChunks(QTcpSocket *socket, const ScriptedReply &reply, bool keepAlive);
-    void sendSimple(QTcpSocket *socket, int status, const QByteArray &text, bool keepAlive);
+    void sendSimple(QTcpSocket *socket, int status, const QString &text, bool keepAlive);
     void finishReply(QTcpSocket *socket, bool keepAlive);
 
     QTcpServer *m_server = nullptr;
     QHash<QTcpSocket *, Connection *> m_connections;
     QList<RecordedRequest> m_requests;
     QList<Script> m_scripts;
+    QList<DroppedRequest> m_dropped;
+    DroppedRequest m_pendingDrop;
     qint64 m_maxBodyBytes = 32LL * 1024 * 1024;
 };
