@@ -1,0 +1,104 @@
+#pragma once
+
+#include "services/storyrecords.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// The local story store: one SQLite file holding every saved story (its set-up,
+// story state, clock, day, pin flag, timestamps and owning account) and each
+// story's transcript. Every call runs synchronously on the user-interface
+// thread; a failing call leaves a readable text in lastError().
+//
+// Stories are scoped per community account by the owner id: the story list and
+// the statistics cover only the current owner's rows, while calls that address
+// one story by its id reach any row. Rows written while nobody is signed in
+// carry owner 0 and pass to the next account that signs in.
+//
+// The store uses the one connection named "loomery_main"; keep a single
+// instance per process.
+class DatabaseManager
+{
+public:
+    DatabaseManager() = default;
+    ~DatabaseManager();
+    DatabaseManager(const DatabaseManager &) = delete;
+    DatabaseManager &operator=(const DatabaseManager &) = delete;
+
+    // Opens (creating when missing) the database file at path. Creates the
+    // folder that holds it first. False with the driver's text in lastError().
+    bool open(const QString &path);
+    // Closes the connection and drops it from Qt's connection registry.
+    void close();
+    bool isOpen() const;
+
+    // Creates the tables and brings an older file's story table up to date.
+    // False when the connection is not open, a table cannot be created or a
+    // needed column is missing after the upgrade; lastError() says why.
+    bool initSchema();
+
+    // Sets the account whose stories are listed and counted and who owns new
+    // rows. A new id above 0 adopts every story written while nobody was signed
+    // in (owner 0).
+    void setOwnerId(int id);
+    int ownerId() const { return m_ownerId; }
+
+    // Inserts a new story with the record's set-up texts (null texts become
+    // empty), an empty state, clock 1170, day 1, not pinned, the current owner.
+    // Returns the new id, or -1. Clears lastError() on success.
+    int createSession(const SessionInfo &info);
+    // Fills info from the row with that id (of any owner); info.pin is left as
+    // the caller had it. False when the row is missing (lastError() is then
+    // empty) or the query fails.
+    bool loadSession(int id, SessionInfo &info);
+    bool renameSession(int id, const QString &title);
+    // Marks the story as played now (updated_at = current UTC time).
+    bool touchSession(int id);
+    // Removes the story and its messages. True also when no such story exists.
+    bool deleteSession(int id);
+    bool saveClock(int id, int clock, int day);
+    bool saveState(int id, const QString &stateJson);
+    bool appendMessage(int sessionId, const QString &role, const QString &content);
+    // Removes the newest message of that role; succeeds when there is none.
+    bool removeLastMessage(int sessionId, const QString &role);
+
+    // The current owner's counters; zeros and an empty date when the store is
+    // not open or a query fails. lastPlayed is the local date of the most
+    // recent play.
+    PlayerStats playerStats();
+    // The current owner's stories, pinned first, then most recently touched
+    // (never touched last), then newest. Only id, title, profile and pin are
+    // filled; the rest keep their defaults.
+    QList<SessionInfo> listSessions();
+    // The story's transcript in insertion order.
+    QList<Message> loadMessages(int sessionId);
+
+    QString lastError() const { return m_lastError; }
+
+private:
+    // False with the store's own text when no connection is open, so callers
+    // get a reason instead of an empty error.
+    bool requireOpen();
+
+    QSqlDatabase m_db;
+    QString m_lastError;
+    int m_ownerId = 0;
+};
+
+// The file name of the story database.
+inline constexpr const char *kStoreFileName = "loomery.db";
+
+// Where the story database lives: beside the executable (exeDir) when that
+// folder exists and this process can create files in it, otherwise in the
+// per-user application-data folder.
+QString defaultStorePath(const QString &exeDir = QCoreApplication::applicationDirPath());
+
+// Store timestamps are SQLite CURRENT_TIMESTAMP texts ("yyyy-MM-dd HH:mm:ss",
+// UTC). Returns the moment in local time; invalid when the text does not parse.
+QDateTime storeTimeToLocal(const QString &storeTime);
+// The same moment as local "yyyy-MM-dd HH:mm:ss" text, so callers can show a
+// prefix of it. A text that does not parse comes back unchanged.
+QString storeTimeToLocalText(const QString &storeTime);

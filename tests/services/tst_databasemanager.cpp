@@ -1,0 +1,725 @@
+#include "services/databasemanager.h"
+#include "support/testenv.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+// Runs statements on a connection of its own, so fixtures can be written and
+// rows inspected without going through the store.
+class RawDb
+{
+public:
+    explicit RawDb(const QString &path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name());
+        db.setDatabaseName(path);
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+    }
+    ~RawDb()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name(), false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name());
+    }
+
+    bool exec(const QString &sql)
+    {
+        QSqlQuery query(QSqlDatabase::database(name()));
+        if (!query.exec(sql)) {
+            qWarning("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+            return false;
+        }
+        return true;
+    }
+
+    // Every row of the result, each as a list of its column values.
+    QList<QVariantList> rows(const QString &sql)
+    {
+        QList<QVariantList> result;
+        QSqlQuery query(QSqlDatabase::database(name()));
+        if (!query.exec(sql)) {
+            qWarning("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+            return result;
+        }
+        while (query.next()) {
+            QVariantList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                row << query.value(i);
+            result << row;
+        }
+        return result;
+    }
+
+    QVariant value(const QString &sql)
+    {
+        const QList<QVariantList> all = rows(sql);
+        return all.isEmpty() || all.first().isEmpty() ? QVariant() : all.first().first();
+    }
+
+    QStringList column(const QString &sql)
+    {
+        QStringList out;
+        for (const QVariantList &row : rows(sql))
+            out << row.value(0).toString();
+        return out;
+    }
+
+private:
+    static QString name() { return QStringLiteral("test_raw"); }
+};
+
+const QStringList kSessionColumns = {
+    QStringLiteral("id"),         QStringLiteral("scene_id"), QStringLiteral("profile"),
+    QStringLiteral("title"),      QStringLiteral("preset"),   QStringLiteral("speaker"),
+    QStringLiteral("persona"),    QStringLiteral("world"),    QStringLiteral("goal"),
+    QStringLiteral("state_json"), QStringLiteral("clock"),    QStringLiteral("day"),
+    QStringLiteral("pin"),        QStringLiteral("created_at"), QStringLiteral("updated_at"),
+    QStringLiteral("owner_id"),
+};
+
+// The story table of an early release: no set-up columns, no clock, pin,
+// updated_at or owner. The other tables already existed.
+const char *const kOldSchema[] = {
+    "CREATE TABLE sessions (id INTEGER PRIMARY KEY AUTOINCREMENT, scene_id INTEGER NOT NULL DEFAULT 0,"
+    " profile TEXT NOT NULL DEFAULT '', created_at TEXT DEFAULT CURRENT_TIMESTAMP)",
+    "CREATE TABLE messages (id INTEGER PRIMARY KEY AUTOINCREMENT, session_id INTEGER NOT NULL,"
+    " role TEXT NOT NULL, content TEXT NOT NULL, created_at TEXT DEFAULT CURRENT_TIMESTAMP)",
+    "CREATE TABLE memories (id INTEGER PRIMARY KEY AUTOINCREMENT, content TEXT NOT NULL,"
+    " created_at TEXT DEFAULT CURRENT_TIMESTAMP)",
+    "CREATE TABLE community_posts (id INTEGER PRIMARY KEY AUTOINCREMENT, author TEXT NOT NULL DEFAULT '')",
+    "CREATE TABLE community_comments (id INTEGER PRIMARY KEY AUTOINCREMENT, post_id INTEGER NOT NULL)",
+    "CREATE TABLE community_follows (author TEXT PRIMARY KEY)",
+    "INSERT INTO sessions (profile, created_at) VALUES ('阿青', '2023-05-01 10:00:00')",
+    "INSERT INTO sessions (profile, created_at) VALUES ('林舟', '2023-06-02 11:00:00')",
+    "INSERT INTO messages (session_id, role, content) VALUES (1, 'user', '你好')",
+    "INSERT INTO messages (session_id, role, content) VALUES (1, 'assistant', '雨停了。')",
+    "INSERT INTO messages (session_id, role, content) VALUES (2, 'user', '出发')",
+};
+
+void writeOldSchema(const QString &path)
+{
+    RawDb raw(path);
+    for (const char *sql : kOldSchema)
+        QVERIFY(raw.exec(QString::fromUtf8(sql)));
+}
+
+QList<int> ids(const QList<SessionInfo> &sessions)
+{
+    QList<int> out;
+    for (const SessionInfo &s : sessions)
+        out << s.id;
+    return out;
+}
+
+QStringList roles(const QList<Message> &messages)
+{
+    QStringList out;
+    for (const Message &m : messages)
+        out << m.role + QLatin1Char(':') + m.content;
+    return out;
+}
+
+SessionInfo setup(const QString &title, const QString &profile = QStringLiteral("旅人"))
+{
+    SessionInfo info;
+    info.title = title;
+    info.profile = profile;
+    info.preset = QStringLiteral("custom");
+    info.speaker = QStringLiteral("沈砚");
+    info.persona = QStringLiteral("落魄画师");
+    info.world = QStringLiteral("江南小城");
+    info.goal = QStringLiteral("找回那幅画");
+    return info;
+}
+
+}  // namespace
+
+class TestDatabaseManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void newFileGetsFullSchema();
+    void oldFileIsMigratedAndKeepsRows();
+    void failedMigrationIsReported();
+    void ownerAdoption();
+    void listOrder();
+    void createSessionSetsItsOwnDefaults();
+    void nullTextsAreStoredEmpty();
+    void missingRows();
+    void removeLastMessageTakesNewestOfRole();
+    void playerStatsCoverCurrentOwner();
+    void unwritableFolder_data();
+    void unwritableFolder();
+    void corruptFile_data();
+    void corruptFile();
+    void defaultStorePathChoice_data();
+    void defaultStorePathChoice();
+    void storeTimeToLocal_data();
+    void storeTimeToLocal();
+
+private:
+    QString dbPath() const { return m_dir->filePath(QStringLiteral("loomery.db")); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestDatabaseManager::initTestCase()
+{
+    // A fixed zone eight hours east of UTC with no daylight saving, so local
+    // times are predictable.
+    qputenv("TZ", "CST-8");
+    tzset();
+}
+
+void TestDatabaseManager::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestDatabaseManager::cleanup()
+{
+    m_dir.reset();
+}
+
+void TestDatabaseManager::newFileGetsFullSchema()
+{
+    // The folder does not exist yet: open creates it.
+    const QString path = m_dir->filePath(QStringLiteral("a/b/loomery.db"));
+    {
+        DatabaseManager store;
+        QVERIFY2(store.open(path), qPrintable(store.lastError()));
+        QVERIFY(store.isOpen());
+        QVERIFY2(store.initSchema(), qPrintable(store.lastError()));
+        // The expected duplicate-column failures of the upgrade leave no text.
+        QCOMPARE(store.lastError(), QString());
+        QCOMPARE(store.createSession(setup(QStringLiteral("第一局"))), 1);
+    }
+    {
+        RawDb raw(path);
+        QCOMPARE(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('sessions')")), kSessionColumns);
+        QCOMPARE(raw.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                                           "LIKE 'sqlite_%' ORDER BY name")),
+                 (QStringList{"community_comments", "community_follows", "community_posts", "memories",
+                              "messages", "sessions"}));
+    }
+    // Opening the same file again is harmless and keeps the row.
+    DatabaseManager again;
+    QVERIFY(again.open(path));
+    QVERIFY(again.initSchema());
+    QCOMPARE(ids(again.listSessions()), QList<int>{1});
+    QCOMPARE(again.createSession(setup(QStringLiteral("第二局"))), 2);
+}
+
+void TestDatabaseManager::oldFileIsMigratedAndKeepsRows()
+{
+    writeOldSchema(dbPath());
+
+    DatabaseManager store;
+    QVERIFY(store.open(dbPath()));
+    QVERIFY2(store.initSchema(), qPrintable(store.lastError()));
+
+    {
+        RawDb raw(dbPath());
+        const QStringList columns = raw.column(QStringLiteral("SELECT name FROM pragma_table_info('sessions')"));
+        for (const QString &c : kSessionColumns)
+            QVERIFY2(columns.contains(c), qPrintable(c));
+        QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE updated_at IS NULL")).toInt(), 2);
+    }
+
+    SessionInfo info;
+    QVERIFY(store.loadSession(1, info));
+    QCOMPARE(info.id, 1);
+    QCOMPARE(info.profile, QStringLiteral("阿青"));
+    QCOMPARE(info.title, QString(""));
+    QCOMPARE(info.stateJson, QString(""));
+    QCOMPARE(info.clock, 1170);
+    QCOMPARE(info.day, 1);
+    QCOMPARE(info.createdAt, QStringLiteral("2023-05-01 10:00:00"));
+    QCOMPARE(info.updatedAt, QStringLiteral("2023-05-01 10:00:00"));  // NULL read through created_at
+
+    QCOMPARE(roles(store.loadMessages(1)), (QStringList{"user:你好", "assistant:雨停了。"}));
+
+    // Both rows were written before owners existed: they belong to owner 0.
+    const QList<SessionInfo> listed = store.listSessions();
+    QCOMPARE(ids(listed), (QList<int>{2, 1}));
+    QVERIFY(!listed.at(0).pin);
+
+    const PlayerStats stats = store.playerStats();
+    QCOMPARE(stats.stories, 2);
+    QCOMPARE(stats.turns, 2);
+    QCOMPARE(stats.lastPlayed, QStringLiteral("2023-06-02"));
+
+    // Touching a story gives it a time, which puts it ahead of untouched ones.
+    QVERIFY(store.touchSession(1));
+    QCOMPARE(ids(store.listSessions()), (QList<int>{1, 2}));
+    QVERIFY(store.loadSession(1, info));
+    QVERIFY(info.updatedAt != info.createdAt);
+
+    // A story created in the upgraded table has no update time until touched.
+    const int fresh = store.createSession(setup(QStringLiteral("新的一局")));
+    QCOMPARE(fresh, 3);
+    QVERIFY(store.loadSession(fresh, info));
+    QCOMPARE(info.updatedAt, info.createdAt);
+    QCOMPARE(ids(store.listSessions()), (QList<int>{1, 3, 2}));
+}
+
+void TestDatabaseManager::failedMigrationIsReported()
+{
+    // An old file that cannot be written to (here: a query-only connection,
+    // as on read-only media) cannot get its new columns. The store would fail
+    // every later statement, so set-up must say so instead of succeeding.
+    writeOldSchema(dbPath());
+
+    DatabaseManager store;
+    QVERIFY(store.open(dbPath()));
+    QSqlQuery pragma(QSqlDatabase::database(QStringLiteral("loomery_main")));
+    QVERIFY(pragma.exec(QStringLiteral("PRAGMA query_only = 1")));
+
+    QVERIFY(!store.initSchema());
+    QVERIFY2(store.lastError().contains(QStringLiteral("readonly")), qPrintable(store.lastError()));
+}
+
+void TestDatabaseManager::ownerAdoption()
+{
+    DatabaseManager store;
+    QVERIFY(store.open(dbPath()));
+    QVERIFY(store.initSchema());
+
+    // Written while nobody was signed in.
+    const int a = store.createSession(setup(QStringLiteral("甲")));
+    const int b = store.createSession(setup(QStringLiteral("乙")));
+
+    store.setOwnerId(5);
+    QCOMPARE(store.ownerId(), 5);
+    QCOMPARE(ids(store.listSessions()), (QList<int>{b, a}));
+
+    // Logout: the list shows only owner-0 rows, and logging out adopts nothing.
+    store.setOwnerId(0);
+    QVERIFY(store.listSessions().isEmpty());
+    const int c = store.createSession(setup(QStringLiteral("丙")));
+    QCOMPARE(ids(store.listSessions()), QList<int>{c});
+
+    // Another account signs in: it adopts the owner-0 story, never account 5's.
+    store.setOwnerId(7);
+    QCOMPARE(ids(store.listSessions()), QList<int>{c});
+    {
+        RawDb raw(dbPath());
+        QCOMPARE(raw.column(QStringLiteral("SELECT owner_id FROM sessions ORDER BY id")),
+                 (QStringList{"5", "5", "7"}));
+        QVERIFY(raw.exec(QStringLiteral("INSERT INTO sessions (title, owner_id) VALUES ('外来', 0)")));
+    }
+
+    // The same id again runs nothing: the owner-0 row written meanwhile stays.
+    store.setOwnerId(7);
+    {
+        RawDb raw(dbPath());
+        QCOMPARE(raw.value(QStringLiteral("SELECT owner_id FROM sessions WHERE title = '外来'")).toInt(), 0);
+    }
+    QCOMPARE(ids(store.listSessions()), QList<int>{c});
+
+    // Calls that address one story work on any owner's row.
+    SessionInfo info;
+    QVERIFY(store.loadSession(a, info));
+    QCOMPARE(info.title, QStringLiteral("甲"));
+}
+
+void TestDatabaseManager::listOrder()
+{
+    DatabaseManager store;
+    QVERIFY(store.open(dbPath()));
+    QVERIFY(store.initSchema());
+    for (int i = 1; i <= 7; ++i)
+        QCOMPARE(store.createSession(setup(QString::number(i))), i);
+
+    {
+        RawDb raw(dbPath());
+        const char *const fixture[] = {
+            "UPDATE sessions SET pin = 0, updated_at = '2024-01-01 10:00:00' WHERE id = 1",
+            "UPDATE sessions SET pin = 1, updated_at = '2023-01-01 00:00:00' WHERE id = 2",
+            "UPDATE sessions SET pin = 0, updated_at = NULL WHERE id = 3",
+            "UPDATE sessions SET pin = 0, updated_at = '2024-01-01 10:00:00' WHERE id = 4",
+            "UPDATE sessions SET pin = 0, updated_at = '2024-02-01 00:00:00' WHERE id = 5",
+            "UPDATE sessions SET pin = 1, updated_at = NULL WHERE id = 6",
+            "UPDATE sessions SET owner_id = 9, updated_at = '2030-01-01 00:00:00' WHERE id = 7",
+        };
+        for (const char *sql : fixture)
+            QVERIFY(raw.exec(QString::fromLatin1(sql)));
+    }
+
+    // Pinned first; then newest touch; never touched after every touched row;
+    // equal seconds by higher id; other owners' rows not at all.
+    const QList<SessionInfo> listed = store.listSessions();
+    QCOMPARE(ids(listed), (QList<int>{2, 6, 5, 4, 1, 3}));
+    QList<bool> pins;
+    for (const SessionInfo &s : listed)
+        pins << s.pin;
+    QCOMPARE(pins, (QList<bool>{true, true, false, false, false, false}));
+    QCOMPARE(listed.at(0).title, QStringLiteral("2"));
+    QCOMPARE(listed.at(0).profile, QStringLiteral("旅人"));
+}
+
+void TestDatabaseManager::createSessionSetsItsOwnDefaults()
+{
+    DatabaseManager store;
+    // Before open every call fails with a text, and nothing crashes.
+    QCOMPARE(store.createSession(setup(QStringLiteral("x"))), -1);
+    QVERIFY(!store.lastError().isEmpty());
+
+    QVERIFY(store.open(dbPath()));
+    QVERIFY(store.initSchema());
+    store.setOwnerId(3);
+
+    SessionInfo info = setup(QStringLiteral("夜航"));
+    info.id = 42;
+    info.stateJson = QStringLiteral("{\"act\":3}");
+    info.clock = 5;
+    info.day = 9;
+    info.pin = true;
+    info.createdAt = QStringLiteral("1999-01-01 00:00:00");
+    info.updatedAt = QStringLiteral("1999-01-02 00:00:00");
+
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-2);
+    const int id = store.createSession(info);
+    const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(2);
+    QCOMPARE(id, 1);
+    QCOMPARE(store.lastError(), QString());  // success clears the earlier failure
+
+    SessionInfo loaded;
+    loaded.pin = true;  // loadSession leaves the caller's pin alone
+    QVERIFY(store.loadSession(id, loaded));
+    QCOMPARE(loaded.id, 1);
+    QCOMPARE(loaded.title, QStringLiteral("夜航"));
+    QCOMPARE(loaded.profile, QStringLiteral("旅人"));
+    QCOMPARE(loaded.preset, QStringLiteral("custom"));
+    QCOMPARE(loaded.speaker, QStringLiteral("沈砚"));
+    QCOMPARE(loaded.persona, QStringLiteral("落魄画师"));
+    QCOMPARE(loaded.world, QStringLiteral("江南小城"));
+    QCOMPARE(loaded.goal, QStringLiteral("找回那幅画"));
+    QCOMPARE(loaded.stateJson, QString(""));
+    QCOMPARE(loaded.clock, 1170);
+    QCOMPARE(loaded.day, 1);
+    QVERIFY(loaded.pin);
+
+    // Both times are the current UTC time, in SQLite's text form.
+    for (const QString &stamp : {loaded.createdAt, loaded.updatedAt}) {
+        const QDateTime t = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY2(t.isValid(), qPrintable(stamp));
+        const QDateTime utc(t.date(), t.time(), Qt::UTC);
+        QVERIFY2(utc >= before && utc <= after, qPrintable(stamp));
+    }
+
+    RawDb raw(dbPath());
+    QCOMPARE(raw.rows(QStringLiteral("SELECT pin, owner_id, scene_id FROM sessions WHERE id = 1")).value(0),
+             (QVariantList{0, 3, 0}));
+}
+
+void TestDatabaseManager::nullTextsAreStoredEmpty()
+{
+    DatabaseManager store;
+    QVERIFY(store.open(dbPath()));
+    QVERIFY(store.initSchema());
+
+    SessionInfo info;  // every text null
+    const int id = store.createSession(info);
+    QVERIFY2(id > 0, qPrintable(store.lastError()));
+
+    // A null text is the empty text; it must not trip the NOT NULL columns
+    // and lose the write.
+    QVERIFY2(store.renameSession(id, QString()), qPrintable(store.lastError()));
+    QVERIFY2(store.saveState(id, QString()), qPrintable(store.lastError()));
+    QVERIFY2(store.appendMessage(id, QStringLiteral("assistant"), QString()), qPrintable(store.lastError()));
+
+    RawDb raw(dbPath());
+    QCOMPARE(raw.rows(QStringLiteral("SELECT typeof(profile), typeof(title), typeof(persona), typeof(goal), "
+                                     "typeof(state_json), profile || title || persona || state_json "
+                                     "FROM sessions"))
+                 .value(0),
+             (QVariantList{"text", "text", "text", "text", "text", ""}));
+    QCOMPARE(raw.rows(QStringLiteral("SELECT typeof(content), content FROM messages")).value(0),
+             (QVariantList{"text", ""}));
+}
+
+void TestDatabaseManager::missingRows()
+{
+    DatabaseManager store;
+    QVERIFY(store.open(dbPath()));
+    QVERIFY(store.initSchema());
+
+    SessionInfo info;
+    info.title = QStringLiteral("调用方的");
+    QVERIFY(!store.loadSession(999, info));
+    QCOMPARE(store.lastError(), QString());  // not an error, just no such story
+    QCOMPARE(info.title, QStringLiteral("调用方的"));
+
+    QVERIFY(store.deleteSession(999));
+    QVERIFY(store.loadMessages(999).isEmpty());
+
+    // Deleting a story takes its messages along and leaves the others.
+    const int keep = store.createSession(setup(QStringLiteral("留")));
+    const int drop = store.createSession(setup(QStringLiteral("删")));
+    QVERIFY(store.appendMessage(keep, QStringLiteral("user"), QStringLiteral("一")));
+    QVERIFY(store.appendMessage(drop, QStringLiteral("user"), QStringLiteral("二")));
+    QVERIFY(store.deleteSession(drop));
+    QVERIFY(!store.loadSession(drop, info));
+    QCOMPARE(ids(store.listSessions()), QList<int>{keep});
+    QCOMPARE(roles(store.loadMessages(keep)), QStringList{"user:一"});
+    RawDb raw(dbPath());
+    QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(*) FROM messages")).toInt(), 1);
+}
+
+void TestDatabaseManager::removeLastMessageTakesNewestOfRole()
+{
+    DatabaseManager store;
+    QVERIFY(store.open(dbPath()));
+    QVERIFY(store.initSchema());
+    const int s = store.createSession(setup(QStringLiteral("甲")));
+    const int other = store.createSession(setup(QStringLiteral("乙")));
+
+    // Nothing of that role yet: succeeds and deletes nothing.
+    QVERIFY(store.appendMessage(s, QStringLiteral("user"), QStringLiteral("u1")));
+    QVERIFY(store.removeLastMessage(s, QStringLiteral("assistant")));
+    QCOMPARE(roles(store.loadMessages(s)), QStringList{"user:u1"});
+
+    for (const auto &[role, text] : {std::pair{"assistant", "a1"}, {"user", "u2"}, {"assistant", "a2"}})
+        QVERIFY(store.appendMessage(s, QString::fromLatin1(role), QString::fromLatin1(text)));
+    QVERIFY(store.appendMessage(other, QStringLiteral("assistant"), QStringLiteral("x")));
+    QVERIFY(store.appendMessage(s, QStringLiteral("user"), QStringLiteral("u3")));
+
+    // The newest assistant line of this story, even though a user line came after it.
+    QVERIFY(store.removeLastMessage(s, QStringLiteral("assistant")));
+    QCOMPARE(roles(store.loadMessages(s)), (QStringList{"user:u1", "assistant:a1", "user:u2", "user:u3"}));
+    QVERIFY(store.removeLastMessage(s, QStringLiteral("user")));
+    QCOMPARE(roles(store.loadMessages(s)), (QStringList{"user:u1", "assistant:a1", "user:u2"}));
+    QCOMPARE(roles(store.loadMessages(other)), QStringList{"assistant:x"});
+}
+
+void TestDatabaseManager::playerStatsCoverCurrentOwner()
+{
+    DatabaseManager closed;
+    const PlayerStats none = closed.playerStats();
+    QCOMPARE(none.stories, 0);
+    QCOMPARE(none.turns, 0);
+    QCOMPARE(none.lastPlayed, QString());
+
+    DatabaseManager store;
+    QVERIFY(store.open(dbPath()));
+    QVERIFY(store.initSchema());
+    store.setOwnerId(3);
+    const PlayerStats empty = store.playerStats();
+    QCOMPARE(empty.stories, 0);
+    QCOMPARE(empty.turns, 0);
+    QCOMPARE(empty.lastPlayed, QString());
+
+    const int a = store.createSession(setup(QStringLiteral("甲")));
+    const int b = store.createSession(setup(QStringLiteral("乙")));
+    store.setOwnerId(4);
+    const int foreign = store.createSession(setup(QStringLiteral("丙")));
+    for (const auto &[id, role] : {std::pair{a, "user"}, {a, "assistant"}, {a, "user"}, {b, "user"},
+                                   {b, "assistant"}, {foreign, "user"}, {foreign, "user"}})
+        QVERIFY(store.appendMessage(id, QString::fromLatin1(role), QStringLiteral("…")));
+    {
+        RawDb raw(dbPath());
+        QVERIFY(raw.exec(QStringLiteral("UPDATE sessions SET updated_at = '2024-02-10 09:00:00' WHERE id = 1")));
+        // 20:30 UTC is already the next morning here (UTC+8).
+        QVERIFY(raw.exec(QStringLiteral("UPDATE sessions SET updated_at = '2024-03-01 20:30:00' WHERE id = 2")));
+        QVERIFY(raw.exec(QStringLiteral("UPDATE sessions SET updated_at = '2025-01-01 00:00:00' WHERE id = 3")));
+    }
+
+    store.setOwnerId(3);
+    const PlayerStats stats = store.playerStats();
+    QCOMPARE(stats.stories, 2);
+    QCOMPARE(stats.turns, 3);
+    QCOMPARE(stats.lastPlayed, QStringLiteral("2024-03-02"));
+}
+
+void TestDatabaseManager::unwritableFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder cannot be created") << "under-file";
+    QTest::newRow("read-only folder") << "read-only";
+}
+
+void TestDatabaseManager::unwritableFolder()
+{
+    QFETCH(QString, kind);
+    QString path;
+    if (kind == QLatin1String("under-file")) {
+        // A plain file where the folder should be: no one can create it.
+        QFile blocker(m_dir->filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("x");
+        blocker.close();
+        path = m_dir->filePath(QStringLiteral("blocker/data/loomery.db"));
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("file permissions do not bind root");
+        const QString folder = m_dir->filePath(QStringLiteral("locked"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        path = QDir(folder).filePath(QStringLiteral("loomery.db"));
+    }
+
+    DatabaseManager store;
+    if (store.open(path)) {
+        QVERIFY(!store.initSchema());
+        QVERIFY(!store.lastError().isEmpty());
+    } else {
+        QVERIFY(!store.lastError().isEmpty());
+        QVERIFY(!store.initSchema());
+        QCOMPARE(store.lastError(), QStringLiteral("数据库还没打开"));
+    }
+
+    // Every later call fails cleanly.
+    QCOMPARE(store.createSession(setup(QStringLiteral("甲"))), -1);
+    QVERIFY(!store.lastError().isEmpty());
+    QVERIFY(store.listSessions().isEmpty());
+    SessionInfo info;
+    QVERIFY(!store.loadSession(1, info));
+    QCOMPARE(store.playerStats().stories, 0);
+    QVERIFY(!QFile::exists(path));
+
+    if (kind == QLatin1String("read-only"))
+        QFile::setPermissions(QFileInfo(path).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestDatabaseManager::corruptFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "这不是数据库，只是一段文字。\n";
+    QTest::newRow("text file") << text;
+    QByteArray header("SQLite format 3", 16);  // the magic with its terminating zero
+    header += QByteArray(4080, '\xA5');
+    QTest::newRow("header then garbage") << header;
+}
+
+void TestDatabaseManager::corruptFile()
+{
+    QFETCH(QByteArray, content);
+    {
+        QFile f(dbPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    DatabaseManager store;
+    if (store.open(dbPath())) {
+        QVERIFY(!store.initSchema());
+        QVERIFY2(store.lastError().contains(QStringLiteral("not a database"))
+                     || store.lastError().contains(QStringLiteral("malformed")),
+                 qPrintable(store.lastError()));
+    } else {
+        QVERIFY(!store.lastError().isEmpty());
+    }
+
+    QCOMPARE(store.createSession(setup(QStringLiteral("甲"))), -1);
+    QVERIFY(!store.lastError().isEmpty());
+    QVERIFY(store.listSessions().isEmpty());
+    QVERIFY(store.loadMessages(1).isEmpty());
+    QCOMPARE(store.playerStats().stories, 0);
+    store.close();
+
+    // The player's file is left as it was, for a repair or a backup.
+    QFile f(dbPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), content);
+}
+
+void TestDatabaseManager::defaultStorePathChoice_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("besideExecutable");
+    QTest::newRow("writable folder") << "writable" << true;
+    QTest::newRow("missing folder") << "missing" << false;
+    QTest::newRow("a file, not a folder") << "file" << false;
+    QTest::newRow("read-only folder") << "read-only" << false;
+}
+
+void TestDatabaseManager::defaultStorePathChoice()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, besideExecutable);
+
+    QString exeDir = m_dir->filePath(QStringLiteral("bin"));
+    if (kind == QLatin1String("writable")) {
+        QVERIFY(QDir().mkpath(exeDir));
+    } else if (kind == QLatin1String("file")) {
+        QFile f(exeDir);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (kind == QLatin1String("read-only")) {
+        if (::geteuid() == 0)
+            QSKIP("file permissions do not bind root");
+        QVERIFY(QDir().mkpath(exeDir));
+        QVERIFY(QFile::setPermissions(exeDir, QFile::ReadOwner | QFile::ExeOwner));
+    }
+
+    const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(!appData.isEmpty());
+    const QString expected = besideExecutable ? QDir(exeDir).filePath(QStringLiteral("loomery.db"))
+                                              : QDir(appData).filePath(QStringLiteral("loomery.db"));
+    QCOMPARE(defaultStorePath(exeDir), expected);
+
+    if (kind == QLatin1String("writable")) {
+        // The writability probe leaves nothing behind.
+        QCOMPARE(QDir(exeDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+    if (kind == QLatin1String("read-only"))
+        QFile::setPermissions(exeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // The chosen path really works as a store.
+    if (!besideExecutable) {
+        DatabaseManager store;
+        QVERIFY2(store.open(expected), qPrintable(store.lastError()));
+        QVERIFY2(store.initSchema(), qPrintable(store.lastError()));
+        store.close();
+        QFile::remove(expected);
+    }
+}
+
+void TestDatabaseManager::storeTimeToLocal_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("localText");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("same day") << "2024-03-01 12:00:00" << "2024-03-01 20:00:00" << true;
+    QTest::newRow("crosses midnight") << "2024-03-01 20:30:00" << "2024-03-02 04:30:00" << true;
+    QTest::newRow("crosses the year") << "2024-12-31T23:59:59" << "2025-01-01 07:59:59" << true;
+    QTest::newRow("empty") << "" << "" << false;
+    QTest::newRow("not a time") << "昨天" << "昨天" << false;
+    QTest::newRow("impossible month") << "2024-13-01 00:00:00" << "2024-13-01 00:00:00" << false;
+    QTest::newRow("date only") << "2024-03-01" << "2024-03-01" << false;
+}
+
+void TestDatabaseManager::storeTimeToLocal()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, localText);
+    QFETCH(bool, valid);
+
+    const QDateTime local = ::storeTimeToLocal(stored);
+    QCOMPARE(local.isValid(), valid);
+    if (valid) {
+        QCOMPARE(local.timeSpec(), Qt::LocalTime);
+        QCOMPARE(local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), localText);
+    }
+    QCOMPARE(storeTimeToLocalText(stored), localText);
+}
+
+LOOMERY_TEST_MAIN(TestDatabaseManager)
+#include "tst_databasemanager.moc"
