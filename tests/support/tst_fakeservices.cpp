@@ -59,6 +59,56 @@ Answer call(QNetworkAccessManager &nam, const QByteArray &verb, const QString &u
     return answer;
 }
 
+// Reads a server-sent-event stream the way the streaming client does: lines
+// cut at LF and trimmed, "data:" payloads, delta contents, the end marker.
+struct SseResult
+{
+    QStringList pieces;
+    bool done = false;
+    QByteArray rest;  // bytes after the last LF
+};
+
+SseResult parseSse(const QByteArray &bytes)
+{
+    SseResult out;
+    QByteArray buffer = bytes;
+    qsizetype lf;
+    while ((lf = buffer.indexOf('\n')) >= 0) {
+        const QByteArray line = buffer.left(lf).trimmed();
+        buffer.remove(0, lf + 1);
+        if (!line.startsWith("data:") || out.done)
+            continue;
+        const QByteArray payload = line.mid(5).trimmed();
+        if (payload == "[DONE]") {
+            out.done = true;
+            continue;
+        }
+        const QString piece = QJsonDocument::fromJson(payload)
+                                  .object()
+                                  .value("choices")
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()
+                                  .value("delta")
+                                  .toObject()
+                                  .value("content")
+                                  .toString();
+        if (!piece.isEmpty())
+            out.pieces.append(piece);
+    }
+    out.rest = buffer;
+    return out;
+}
+
+QByteArray chatBody(bool stream)
+{
+    const QJsonObject body{{"model", "deepseek-chat"},
+                           {"messages", QJsonArray{QJsonObject{{"role", "user"}, {"content", "你好"}}}},
+                           {"stream", stream},
+                           {"temperature", 0.8}};
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
 class EchoServer : public FakeHttpServer
 {
 public:
@@ -89,6 +139,11 @@ private slots:
     void oversizedBodyIsRefused();
     void malformedRequestsGetBadRequest_data();
     void malformedRequestsGetBadRequest();
+
+    void relayStreamsPieces_data();
+    void relayStreamsPieces();
+    void relayDefaultsAndNonStreamedAnswers();
+    void relayStallsAndRefuses();
 };
 
 void TestFakeServices::recordsRequests()
@@ -297,6 +352,132 @@ void TestFakeServices::malformedRequestsGetBadRequest()
     // A well-formed request on a fresh connection still works.
     QNetworkAccessManager nam;
     QCOMPARE(call(nam, "GET", server.baseUrl() + "/fine").status, 200);
+}
+
+void TestFakeServices::relayStreamsPieces_data()
+{
+    QTest::addColumn<bool>("crlf");
+    QTest::addColumn<int>("splitEvery");
+    QTest::addColumn<int>("done");
+    QTest::addColumn<bool>("roleOnlyFirst");
+
+    QTest::newRow("plain") << false << 0 << int(FakeRelay::RelayScript::DonePlain) << true;
+    QTest::newRow("crlf") << true << 0 << int(FakeRelay::RelayScript::DonePlain) << true;
+    QTest::newRow("split 7") << false << 7 << int(FakeRelay::RelayScript::DonePlain) << true;
+    QTest::newRow("crlf split 1") << true << 1 << int(FakeRelay::RelayScript::DoneNoSpace) << false;
+    QTest::newRow("crlf split 5, no done") << true << 5 << int(FakeRelay::RelayScript::DoneNone) << true;
+}
+
+void TestFakeServices::relayStreamsPieces()
+{
+    QFETCH(bool, crlf);
+    QFETCH(int, splitEvery);
+    QFETCH(int, done);
+    QFETCH(bool, roleOnlyFirst);
+
+    FakeRelay relay;
+    QVERIFY(relay.listen());
+    QCOMPARE(relay.completionsUrl(), relay.baseUrl() + "/v1/chat/completions");
+    FakeRelay::RelayScript script;
+    script.pieces = {QStringLiteral("【旁白】"), QStringLiteral("雨停了，"), QStringLiteral("\"引号\"与\n换行")};
+    script.crlf = crlf;
+    script.splitEvery = splitEvery;
+    script.done = FakeRelay::RelayScript::Done(done);
+    script.roleOnlyFirst = roleOnlyFirst;
+    script.pieceDelayMs = splitEvery == 1 ? 0 : 5;
+    relay.enqueue(script);
+
+    QNetworkAccessManager nam;
+    const Answer a = call(nam, "POST", relay.completionsUrl(), chatBody(true),
+                          {{"x-app-token", "t0k"}, {"Accept", "text/event-stream"}});
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.error, QNetworkReply::NoError);
+    QCOMPARE(a.body, FakeRelay::sseBytes(script));
+    QCOMPARE(a.body.contains("\r\n"), crlf);
+    if (splitEvery > 1)
+        QVERIFY2(a.reads.size() > 3, qPrintable(QString::number(a.reads.size())));
+
+    const SseResult parsed = parseSse(a.body);
+    QCOMPARE(parsed.pieces, script.pieces);
+    QCOMPARE(parsed.done, done != int(FakeRelay::RelayScript::DoneNone));
+    QVERIFY(parsed.rest.isEmpty());
+
+    QCOMPARE(relay.requestCount(), 1);
+    QCOMPARE(relay.lastRequest().headers.value("x-app-token"), QByteArray("t0k"));
+    QCOMPARE(relay.lastRequest().json().value("stream").toBool(), true);
+}
+
+void TestFakeServices::relayDefaultsAndNonStreamedAnswers()
+{
+    FakeRelay relay;
+    QVERIFY(relay.listen());
+    QNetworkAccessManager nam;
+
+    // Empty queue: the default narration, streamed.
+    const Answer streamed = call(nam, "POST", relay.completionsUrl(), chatBody(true));
+    QCOMPARE(parseSse(streamed.body).pieces.join(QString()), QStringLiteral("【旁白】夜色很静。"));
+
+    // Empty queue, not streamed: a story state object as the message content.
+    const Answer state = call(nam, "POST", relay.completionsUrl(), chatBody(false));
+    QCOMPARE(state.status, 200);
+    const QString content =
+        state.json().value("choices").toArray().at(0).toObject().value("message").toObject().value("content").toString();
+    QJsonParseError error;
+    const QJsonObject stateObject = QJsonDocument::fromJson(content.toUtf8(), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(stateObject.value("act").toInt(), 1);
+    QVERIFY(stateObject.value("dossiers").isArray());
+
+    // Queued non-streamed answers are used in order, with their status.
+    relay.enqueueNonStreamed(QStringLiteral("```json\n{\"act\":2}\n```"));
+    relay.enqueueNonStreamed(QString(), 502);
+    const Answer first = call(nam, "POST", relay.completionsUrl(), chatBody(false));
+    QCOMPARE(first.json().value("choices").toArray().at(0).toObject().value("message").toObject().value("content").toString(),
+             QStringLiteral("```json\n{\"act\":2}\n```"));
+    QCOMPARE(call(nam, "POST", relay.completionsUrl(), chatBody(false)).status, 502);
+    QCOMPARE(relay.pendingScripts(), 0);
+
+    // A raw body goes out exactly as given.
+    FakeRelay::RelayScript raw;
+    raw.rawBody = "data: {not json}\n: comment\ndata: [DONE]\n";
+    relay.enqueue(raw);
+    QCOMPARE(call(nam, "POST", relay.completionsUrl(), chatBody(true)).body, raw.rawBody);
+}
+
+void TestFakeServices::relayStallsAndRefuses()
+{
+    FakeRelay relay;
+    QVERIFY(relay.listen());
+    QNetworkAccessManager nam;
+
+    FakeRelay::RelayScript stall;
+    stall.pieces = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")};
+    stall.stallAfterPieces = 2;
+    relay.enqueue(stall);
+    const Answer stalled = call(nam, "POST", relay.completionsUrl(), chatBody(true), {}, 600);
+    QVERIFY(!stalled.finished);
+    const SseResult parsed = parseSse(stalled.body);
+    QCOMPARE(parsed.pieces, QStringList({QStringLiteral("一"), QStringLiteral("二")}));
+    QVERIFY(!parsed.done);
+
+    // The last line without its line feed stays in the buffer.
+    FakeRelay::RelayScript tail;
+    tail.pieces = {QStringLiteral("甲"), QStringLiteral("乙")};
+    tail.done = FakeRelay::RelayScript::DoneNone;
+    tail.noFinalLineFeed = true;
+    relay.enqueue(tail);
+    const Answer cut = call(nam, "POST", relay.completionsUrl(), chatBody(true));
+    QVERIFY(!cut.body.endsWith('\n'));
+    QCOMPARE(parseSse(cut.body).pieces, QStringList({QStringLiteral("甲"), QStringLiteral("乙")}));
+    QVERIFY(parseSse(cut.body).rest.startsWith("data:"));
+
+    // Token, verb and body checks.
+    relay.setRequiredToken("secret");
+    QCOMPARE(call(nam, "POST", relay.completionsUrl(), chatBody(true), {{"x-app-token", "wrong"}}).status, 401);
+    QCOMPARE(call(nam, "POST", relay.completionsUrl(), chatBody(true), {{"x-app-token", "secret"}}).status, 200);
+    QCOMPARE(call(nam, "POST", relay.completionsUrl(), "not json", {{"x-app-token", "secret"}}).status, 400);
+    QCOMPARE(call(nam, "GET", relay.completionsUrl(), {}, {{"x-app-token", "secret"}}).status, 405);
+    QCOMPARE(call(nam, "POST", relay.baseUrl() + "/v1/other", chatBody(true), {{"x-app-token", "secret"}}).status, 404);
 }
 
 LOOMERY_TEST_MAIN(TestFakeServices)
