@@ -4,6 +4,7 @@
 #include "services/databasemanager.h"
 #include "services/llmmanager.h"
 #include "services/storyrecords.h"
+#include "app/updatecheck.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -22,6 +23,7 @@ class QCloseEvent;
 class QComboBox;
 class QDialog;
 class QEvent;
+class QFile;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -105,6 +107,9 @@ public:
 
     // ---- Update (app/mainwindow_update.cpp) ----
     void checkForUpdates();
+    void promptUpdate(const QString &latest, const QString &notes, const QString &url);
+    void startUpdateDownload(const QString &url, const QString &version);
+    void handOverUpdate(QNetworkReply *reply, QFile *partFile, const QString &programPath);
 
     // ---- Story setup and saves (story/setup/) ----
     void buildStartPage();
@@ -174,6 +179,7 @@ public:
     QString m_theme = QStringLiteral("mist");
     QTimer *m_draftTimer = nullptr;
     int m_updateAttempts = 0;
+    UpdateOptions m_updateOptions;
     bool m_closing = false;  // a close is waiting for the presence answer
 
     // ---- Open story (set-up copy and turn state) ----

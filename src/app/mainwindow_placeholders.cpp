@@ -540,4 +540,3 @@ void MainWindow::applyTheme(const QString &themeId)
 void MainWindow::openThemeDialog() {}
 void MainWindow::showFirstRunPrompt() {}
 void MainWindow::showStartTutorial() {}
-void MainWindow::checkForUpdates() {}

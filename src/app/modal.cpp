@@ -1,8 +1,11 @@
 #include "app/modal.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QPushButton>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPoint>
 
@@ -77,6 +80,37 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
                                      QMessageBox::StandardButton defaultButton)
 {
     return box(Kind::Question, parent, title, text, buttons, defaultButton);
+}
+
+int choose(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+           const QString &informativeText, const QStringList &buttons)
+{
+    if (responder()) {
+        Request req;
+        req.kind = Kind::Choice;
+        req.parent = parent;
+        req.title = title;
+        req.text = text;
+        req.informativeText = informativeText;
+        req.choices = buttons;
+        return responder()(req).choice;
+    }
+    QMessageBox mb(icon, title, text, QMessageBox::NoButton, parent);
+    mb.setTextFormat(Qt::PlainText);
+    if (!informativeText.isEmpty()) {
+        mb.setInformativeText(informativeText);
+        if (auto *label = mb.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
+    QList<QAbstractButton *> made;
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
+                                             : i == buttons.size() - 1 ? QMessageBox::RejectRole
+                                                                       : QMessageBox::ActionRole;
+        made.append(mb.addButton(buttons[i], role));
+    }
+    mb.exec();
+    return int(made.indexOf(mb.clickedButton()));
 }
 
 QString openFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)

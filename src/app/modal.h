@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,7 +18,7 @@ class QWidget;
 // so no test ever blocks on a modal loop.
 namespace modal {
 
-enum class Kind { Information, Warning, Critical, Question, OpenFile, SaveFile, Dialog, Menu };
+enum class Kind { Information, Warning, Critical, Question, Choice, OpenFile, SaveFile, Dialog, Menu };
 
 // What is being asked, as the responder sees it.
 struct Request
@@ -31,6 +32,8 @@ struct Request
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QDialog *dialog = nullptr;  // Kind::Dialog
     QMenu *menu = nullptr;      // Kind::Menu
+    QString informativeText;    // Kind::Choice
+    QStringList choices;        // Kind::Choice: the buttons' texts, in order
 };
 
 // The responder's answer. Only the field that fits the request's kind is read.
@@ -40,6 +43,7 @@ struct Answer
     QString fileName;            // file dialogs; empty means cancelled
     int dialogResult = 0;        // Kind::Dialog: QDialog::Accepted or Rejected
     QAction *action = nullptr;   // Kind::Menu: the chosen action or nullptr
+    int choice = -1;             // Kind::Choice: index of the chosen button, -1 for none
 };
 
 using Responder = std::function<Answer(const Request &)>;
@@ -55,6 +59,12 @@ QMessageBox::StandardButton critical(QWidget *parent, const QString &title, cons
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                      QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::StandardButton defaultButton = QMessageBox::No);
+
+// A message box with buttons of its own, in order; the first is the accepting
+// one, the last the rejecting one. Returns the chosen button's index, or -1
+// when the box was closed another way.
+int choose(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+           const QString &informativeText, const QStringList &buttons);
 
 QString openFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
 QString saveFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);

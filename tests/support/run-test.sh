@@ -5,7 +5,8 @@
 # nothing touches the user's own files or keyring.
 set -eu
 root=$(mktemp -d "${TMPDIR:-/tmp}/loomery-test.XXXXXX")
-trap 'rm -rf "$root"' EXIT INT TERM
+cleanup() { rm -rf "$root" 2>/dev/null || { sleep 0.3; rm -rf "$root" 2>/dev/null; } || true; }
+trap cleanup EXIT INT TERM
 mkdir -p "$root/home" "$root/config" "$root/data" "$root/cache" "$root/tmp" "$root/run"
 chmod 700 "$root/run" "$root/tmp"
 export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \

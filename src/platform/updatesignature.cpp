@@ -1,0 +1,126 @@
+#include "platform/updatesignature.h"
+
+#include <QFile>
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+QByteArray &testKey()
+{
+    static QByteArray key;
+    return key;
+}
+bool &testKeySet()
+{
+    static bool set = false;
+    return set;
+}
+
+struct PkeyFree
+{
+    void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
+};
+struct MdCtxFree
+{
+    void operator()(EVP_MD_CTX *ctx) const { EVP_MD_CTX_free(ctx); }
+};
+using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+
+// Largest update the check reads into memory.
+constexpr qint64 kMaxUpdateSize = qint64(1) << 30;
+
+}  // namespace
+
+QByteArray pinnedUpdatePublicKey()
+{
+    if (testKeySet())
+        return testKey();
+    const QByteArray key = QByteArray::fromHex(QByteArrayLiteral(LOOMERY_UPDATE_PUBLIC_KEY));
+    return key.size() == kEd25519PublicKeySize ? key : QByteArray();
+}
+
+void setPinnedUpdatePublicKeyForTesting(const QByteArray &rawKey)
+{
+    testKey() = rawKey;
+    testKeySet() = true;
+}
+
+bool verifyUpdateSignature(const QString &path, const QByteArray &rawPublicKey)
+{
+    if (rawPublicKey.size() != kEd25519PublicKeySize)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    const qint64 tail = kEd25519SignatureSize + kUpdateSignatureTrailerSize;
+    if (size <= tail || size > kMaxUpdateSize)
+        return false;
+    const QByteArray all = file.readAll();
+    if (all.size() != size)
+        return false;
+    if (all.right(kUpdateSignatureTrailerSize) != QByteArray(kUpdateSignatureTrailer, kUpdateSignatureTrailerSize))
+        return false;
+    const QByteArray signature = all.mid(size - tail, kEd25519SignatureSize);
+    const QByteArray payload = all.left(size - tail);
+
+    PkeyPtr key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                            reinterpret_cast<const unsigned char *>(rawPublicKey.constData()),
+                                            size_t(rawPublicKey.size())));
+    if (!key)
+        return false;
+    MdCtxPtr ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+        return false;
+    const int result = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
+                                        size_t(signature.size()),
+                                        reinterpret_cast<const unsigned char *>(payload.constData()),
+                                        size_t(payload.size()));
+    return result == 1;
+}
+
+QByteArray signUpdatePayload(const QByteArray &payload, const QByteArray &rawPrivateKey)
+{
+    if (rawPrivateKey.size() != 32)
+        return QByteArray();
+    PkeyPtr key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
+                                             reinterpret_cast<const unsigned char *>(rawPrivateKey.constData()),
+                                             size_t(rawPrivateKey.size())));
+    if (!key)
+        return QByteArray();
+    MdCtxPtr ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+        return QByteArray();
+    QByteArray signature(kEd25519SignatureSize, '\0');
+    size_t length = size_t(signature.size());
+    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(signature.data()), &length,
+                       reinterpret_cast<const unsigned char *>(payload.constData()), size_t(payload.size()))
+            != 1
+        || length != size_t(kEd25519SignatureSize))
+        return QByteArray();
+    return signature + QByteArray(kUpdateSignatureTrailer, kUpdateSignatureTrailerSize);
+}
+
+QByteArray ed25519PublicKeyOf(const QByteArray &rawPrivateKey)
+{
+    if (rawPrivateKey.size() != 32)
+        return QByteArray();
+    PkeyPtr key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
+                                             reinterpret_cast<const unsigned char *>(rawPrivateKey.constData()),
+                                             size_t(rawPrivateKey.size())));
+    if (!key)
+        return QByteArray();
+    QByteArray pub(kEd25519PublicKeySize, '\0');
+    size_t length = size_t(pub.size());
+    if (EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char *>(pub.data()), &length) != 1)
+        return QByteArray();
+    return pub;
+}
+
+}  // namespace platform
