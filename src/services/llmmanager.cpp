@@ -36,6 +36,7 @@ LLMManager::LLMManager(QObject *parent)
     : QObject(parent), m_network(new QNetworkAccessManager(this)), m_watchdog(new QTimer(this))
 {
     m_watchdog->setSingleShot(true);
+    m_watchdog->setTimerType(Qt::PreciseTimer);
     connect(m_watchdog, &QTimer::timeout, this, &LLMManager::onWatchdog);
 }
 

@@ -157,7 +157,7 @@ void TestSseStream::singleLine_data()
     QTest::newRow("empty content") << QByteArray("data: {\"choices\":[{\"delta\":{\"content\":\"\"}}]}") << none << false;
     QTest::newRow("null content") << QByteArray("data: {\"choices\":[{\"delta\":{\"content\":null}}]}") << none << false;
     QTest::newRow("numeric content") << QByteArray("data: {\"choices\":[{\"delta\":{\"content\":5}}]}") << none << false;
-    QTest::newRow("binary garbage") << QByteArray("data: \x00\xff\xfe{\x01", 11) << none << false;
+    QTest::newRow("binary garbage") << QByteArrayLiteral("data: \x00\xff\xfe{\x01") << none << false;
     QTest::newRow("invalid utf-8 in json")
         << QByteArray("data: {\"choices\":[{\"delta\":{\"content\":\"\xff\xfe\"}}]}") << none << false;
 }
