@@ -16,6 +16,7 @@ namespace {
 constexpr qsizetype MaxHeaderBytes = 64 * 1024;
 constexpr int MaxHeaderLines = 200;
 constexpr qsizetype MaxRecordedRequests = 10000;
+constexpr qint64 MaxRecordedBodyBytes = 256LL * 1024 * 1024;
 
 bool looksLikeJson(const QByteArray &body)
 {
@@ -129,6 +130,19 @@ QList<FakeHttpServer::RecordedRequest> FakeHttpServer::requests() const
 void FakeHttpServer::clearRequests()
 {
     m_requests.clear();
+    m_recordedBytes = 0;
+}
+
+void FakeHttpServer::record(const RecordedRequest &request)
+{
+    m_requests.append(request);
+    m_recordedBytes += request.body.size();
+    // A long-running server keeps a bounded history: the newest requests.
+    while (m_requests.size() > 1
+           && (m_requests.size() > MaxRecordedRequests || m_recordedBytes > MaxRecordedBodyBytes)) {
+        m_recordedBytes -= m_requests.constFirst().body.size();
+        m_requests.removeFirst();
+    }
 }
 
 FakeHttpServer::RecordedRequest FakeHttpServer::lastRequest() const
@@ -359,9 +373,7 @@ void FakeHttpServer::processBuffer(QTcpSocket *socket)
     if (length > m_maxBodyBytes) {
         // Refused: record the head, swallow the body so the client gets to
         // read the answer, then answer and close.
-        m_requests.append(request);
-        if (m_requests.size() > MaxRecordedRequests)
-            m_requests.removeFirst();
+        record(request);
         emit requestReceived(request);
         c->closing = true;
         const qint64 have = c->buffer.size() - bodyStart;
@@ -398,9 +410,7 @@ void FakeHttpServer::dispatch(QTcpSocket *socket, const RecordedRequest &request
         return;
     }
 
-    m_requests.append(request);
-    if (m_requests.size() > MaxRecordedRequests)
-        m_requests.removeFirst();
+    record(request);
 
     ScriptedReply reply;
     bool scripted = false;

@@ -74,6 +74,8 @@ public:
     quint16 port() const;
     QString baseUrl() const;  // "http://127.0.0.1:PORT"
 
+    // Every request received, oldest first (a long-running server keeps the
+    // newest 10000, holding at most 256 MiB of bodies).
     QList<RecordedRequest> requests() const;
     void clearRequests();
     RecordedRequest lastRequest() const;
@@ -128,10 +130,12 @@ private:
     void sendChunks(QTcpSocket *socket, const ScriptedReply &reply, bool keepAlive);
     void sendSimple(QTcpSocket *socket, int status, const QString &text, bool keepAlive);
     void finishReply(QTcpSocket *socket, bool keepAlive);
+    void record(const RecordedRequest &request);
 
     QTcpServer *m_server = nullptr;
     QHash<QTcpSocket *, Connection *> m_connections;
     QList<RecordedRequest> m_requests;
+    qint64 m_recordedBytes = 0;
     QList<Script> m_scripts;
     QList<DroppedRequest> m_dropped;
     DroppedRequest m_pendingDrop;
