@@ -53,6 +53,11 @@ int initialClockFor(const QString &playerName, const QString &persona, const QSt
     return kFallbackClocks[hash & 3u];
 }
 
+QString drawAge(const RandomBelow &below)
+{
+    return QString::number(18 + below(28));
+}
+
 QString startAgeFor(const QString &ageField, const QString &persona, const RandomBelow &below)
 {
     const QString typed = ageField.trimmed();
@@ -66,7 +71,7 @@ QString startAgeFor(const QString &ageField, const QString &persona, const Rando
                 return stated;
         }
     }
-    return QString::number(18 + below(28));
+    return drawAge(below);
 }
 
 QString personaWithAge(const QString &persona, const QString &age)

@@ -14,6 +14,9 @@ inline constexpr int kDefaultStoryClock = 1170;
 // with no hit the player name's hash picks one of 480, 600, 840 and 1170.
 int initialClockFor(const QString &playerName, const QString &persona, const QString &world);
 
+// A drawn player age from 18 to 45, as decimal text.
+QString drawAge(const RandomBelow &below = globalRandomBelow());
+
 // The age a new story starts with: the age field when it is filled, else the
 // age an existing "年龄：" line of the persona names, else a drawn age from 18
 // to 45.
