@@ -1142,7 +1142,8 @@ FakeHttpServer::ScriptedReply FakeCommunityService::handle(const RecordedRequest
         body = doc.object();
     }
 
-    auto match = [&](std::initializer_list<const char *> pattern, QList<int> *ids = nullptr) {
+    QList<int> ids;  // the ids of the last matched pattern, in order
+    auto match = [&](std::initializer_list<const char *> pattern) {
         if (qsizetype(pattern.size()) != seg.size())
             return false;
         QList<int> found;
@@ -1160,16 +1161,14 @@ FakeHttpServer::ScriptedReply FakeCommunityService::handle(const RecordedRequest
             }
             ++i;
         }
-        if (ids)
-            *ids = found;
+        ids = found;
         return true;
     };
 
     bool pathKnown = false;
-    QList<int> ids;
     // route(verb, pattern): the path matches the pattern; true when the verb does too.
     auto route = [&](const char *v, std::initializer_list<const char *> pattern) {
-        if (!match(pattern, &ids))
+        if (!match(pattern))
             return false;
         pathKnown = true;
         return verb == v;

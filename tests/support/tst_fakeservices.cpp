@@ -3,7 +3,9 @@
 #include "fakes/fakerelay.h"
 #include "support/testenv.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -109,6 +111,29 @@ QByteArray chatBody(bool stream)
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
+// One JSON call to the community service, as the client makes it.
+Answer api(QNetworkAccessManager &nam, const FakeCommunityService &service, const QByteArray &verb,
+           const QString &path, const QJsonObject &body = {}, const QString &token = {})
+{
+    QList<QPair<QByteArray, QByteArray>> headers{{"Accept", "application/json"}};
+    if (!token.isEmpty())
+        headers.append({"Authorization", "Bearer " + token.toUtf8()});
+    const QByteArray bytes =
+        verb == "GET" || verb == "DELETE" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return call(nam, verb, service.baseUrl() + path, bytes, headers);
+}
+
+QByteArray pngBytes(int size = 8)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 class EchoServer : public FakeHttpServer
 {
 public:
@@ -144,6 +169,17 @@ private slots:
     void relayStreamsPieces();
     void relayDefaultsAndNonStreamedAnswers();
     void relayStallsAndRefuses();
+
+    void communitySessionsAndTokens();
+    void communityTokenChecks_data();
+    void communityTokenChecks();
+    void communityRefusesWithoutRights_data();
+    void communityRefusesWithoutRights();
+    void communityRejectsWrongInput_data();
+    void communityRejectsWrongInput();
+    void communityPostsCommentsAndModeration();
+    void communityPrivateMessages();
+    void communityGroups();
 };
 
 void TestFakeServices::recordsRequests()
@@ -478,6 +514,494 @@ void TestFakeServices::relayStallsAndRefuses()
     QCOMPARE(call(nam, "POST", relay.completionsUrl(), "not json", {{"x-app-token", "secret"}}).status, 400);
     QCOMPARE(call(nam, "GET", relay.completionsUrl(), {}, {{"x-app-token", "secret"}}).status, 405);
     QCOMPARE(call(nam, "POST", relay.baseUrl() + "/v1/other", chatBody(true), {{"x-app-token", "secret"}}).status, 404);
+}
+
+void TestFakeServices::communitySessionsAndTokens()
+{
+    FakeCommunityService service;
+    QVERIFY(service.listen());
+    QNetworkAccessManager nam;
+
+    Answer a = api(nam, service, "POST", "/api/register",
+                   {{"username", "xiaoyu"}, {"password", "secret1"}, {"nickname", " 小雨 "}});
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.json().value("ok").toBool(), true);
+    QCOMPARE(api(nam, service, "POST", "/api/register",
+                 {{"username", "xiaoyu"}, {"password", "secret1"}, {"nickname", "x"}}).status, 409);
+
+    a = api(nam, service, "POST", "/api/login", {{"username", "xiaoyu"}, {"password", "wrong"}});
+    QCOMPARE(a.status, 401);
+    QCOMPARE(a.json().value("error").toString(), QStringLiteral("账号或密码错误"));
+
+    a = api(nam, service, "POST", "/api/login", {{"username", "xiaoyu"}, {"password", "secret1"}});
+    QCOMPARE(a.status, 200);
+    const QString token = a.json().value("token").toString();
+    QVERIFY(!token.isEmpty());
+    const QJsonObject user = a.json().value("user").toObject();
+    QCOMPARE(user.value("nickname").toString(), QStringLiteral("小雨"));
+    QCOMPARE(user.value("isSelf").toBool(), true);
+    const QStringList userKeys{"id", "username", "nickname", "joinedAt", "hasAvatar", "avatarVersion", "avatarStatus",
+                               "isAdmin", "level", "levelTitle", "levelColor", "levelExp", "levelNextExp",
+                               "playedStories", "postsCount", "following", "followers", "isFollowing", "isSelf",
+                               "hasBackground", "backgroundVersion", "backgroundPreset"};
+    for (const QString &key : userKeys)
+        QVERIFY2(user.contains(key), qPrintable(key));
+
+    a = api(nam, service, "GET", "/api/me", {}, token);
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.json().value("stats").toObject().value("followers").toInt(), 0);
+    QVERIFY(service.isOnline(user.value("id").toInt()));
+
+    // Nickname, stats, avatar awaiting review.
+    a = api(nam, service, "PATCH", "/api/me", {{"nickname", "雨"}}, token);
+    QCOMPARE(a.json().value("user").toObject().value("nickname").toString(), QStringLiteral("雨"));
+    QCOMPARE(api(nam, service, "POST", "/api/me/stats", {{"stories", 3}, {"turns", 40}}, token).status, 200);
+    QCOMPARE(service.playedStories(user.value("id").toInt()), 3);
+    a = api(nam, service, "POST", "/api/me/avatar", {{"data", QString::fromLatin1(pngBytes().toBase64())}}, token);
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.json().value("user").toObject().value("avatarStatus").toString(), QStringLiteral("pending"));
+    QVERIFY(!a.json().value("message").toString().isEmpty());
+    QCOMPARE(call(nam, "GET", service.baseUrl() + "/api/me/avatar-pending", {},
+                  {{"Authorization", "Bearer " + token.toUtf8()}}).body, pngBytes());
+
+    // Logout ends this token only.
+    const QString second = service.loginToken(user.value("id").toInt());
+    QCOMPARE(api(nam, service, "POST", "/api/logout", {}, token).status, 200);
+    a = api(nam, service, "GET", "/api/me", {}, token);
+    QCOMPARE(a.status, 401);
+    QCOMPARE(a.json().value("error").toString(), QStringLiteral("登录已失效，请重新登录"));
+    QCOMPARE(api(nam, service, "GET", "/api/me", {}, second).status, 200);
+    service.revokeTokens(user.value("id").toInt());
+    QCOMPARE(api(nam, service, "GET", "/api/me", {}, second).status, 401);
+
+    // Login and registration never need a token; the version check neither.
+    service.setLatestVersion("2.0.1", "修复", "http://127.0.0.1:1/x");
+    a = api(nam, service, "GET", "/api/app/version");
+    QCOMPARE(a.json().value("latest").toString(), QStringLiteral("2.0.1"));
+    QCOMPARE(a.json().value("notes").toString(), QStringLiteral("修复"));
+    QCOMPARE(a.json().value("url").toString(), QStringLiteral("http://127.0.0.1:1/x"));
+    service.putMedia("/downloads/pkg", "PKG");
+    QCOMPARE(call(nam, "GET", service.baseUrl() + "/downloads/pkg").body, QByteArray("PKG"));
+}
+
+void TestFakeServices::communityTokenChecks_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("anonymous");  // status without a token
+
+    QTest::newRow("me") << QByteArray("GET") << "/api/me" << 401;
+    QTest::newRow("logout") << QByteArray("POST") << "/api/logout" << 401;
+    QTest::newRow("create post") << QByteArray("POST") << "/api/posts" << 401;
+    QTest::newRow("like") << QByteArray("POST") << "/api/posts/1/like" << 401;
+    QTest::newRow("conversations") << QByteArray("GET") << "/api/messages/conversations" << 401;
+    QTest::newRow("unread") << QByteArray("GET") << "/api/messages/unread" << 401;
+    QTest::newRow("messages read") << QByteArray("POST") << "/api/messages/read" << 401;
+    QTest::newRow("groups") << QByteArray("GET") << "/api/groups" << 401;
+    QTest::newRow("stickers") << QByteArray("GET") << "/api/stickers" << 401;
+    QTest::newRow("notifications") << QByteArray("GET") << "/api/notifications" << 401;
+    QTest::newRow("admin pending") << QByteArray("GET") << "/api/admin/pending" << 401;
+    QTest::newRow("feed is public") << QByteArray("GET") << "/api/posts?sort=new&following=0" << 200;
+    QTest::newRow("following feed") << QByteArray("GET") << "/api/posts?sort=new&following=1" << 401;
+    QTest::newRow("comments are public") << QByteArray("GET") << "/api/posts/1/comments" << 200;
+    QTest::newRow("profile is public") << QByteArray("GET") << "/api/users/1" << 200;
+    QTest::newRow("avatar is public") << QByteArray("GET") << "/api/users/1/avatar?v=1" << 200;
+}
+
+void TestFakeServices::communityTokenChecks()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(QString, path);
+    QFETCH(int, anonymous);
+
+    FakeCommunityService service;
+    QVERIFY(service.listen());
+    const int author = service.addUser("author", "secret1", "作者");
+    service.setUserAvatar(author, pngBytes());
+    service.addPost(author, "标题", "正文");
+    QNetworkAccessManager nam;
+
+    const Answer none = api(nam, service, verb, path);
+    QCOMPARE(none.status, anonymous);
+    if (anonymous == 401)
+        QCOMPARE(none.json().value("error").toString(), QStringLiteral("登录已失效，请重新登录"));
+    // An unknown token is refused everywhere, public reads included.
+    const Answer bad = api(nam, service, verb, path, {}, "not-a-token");
+    QCOMPARE(bad.status, 401);
+    QCOMPARE(bad.json(), QJsonObject({{"ok", false}, {"error", "登录已失效，请重新登录"}}));
+    // A valid token gets past the check (whatever the endpoint then says).
+    const Answer good = api(nam, service, verb, path, {}, service.loginToken(author));
+    QVERIFY2(good.status != 401, qPrintable(QString::number(good.status)));
+}
+
+void TestFakeServices::communityRefusesWithoutRights_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("body");
+    QTest::addColumn<int>("status");
+
+    // Placeholders: %P the post, %C a comment, %G the group, %M a message of
+    // the owner to the member, %S the owner's sticker, %O the owner's id.
+    QTest::newRow("delete someone's post") << QByteArray("DELETE") << "/api/posts/%P" << QJsonObject() << 403;
+    QTest::newRow("delete someone's comment") << QByteArray("DELETE") << "/api/posts/%P/comments/%C" << QJsonObject() << 403;
+    QTest::newRow("moderation queue") << QByteArray("GET") << "/api/admin/pending" << QJsonObject() << 403;
+    QTest::newRow("review") << QByteArray("POST") << "/api/admin/review"
+                            << QJsonObject{{"kind", "post"}, {"id", 1}, {"action", "approve"}} << 403;
+    QTest::newRow("rename group") << QByteArray("POST") << "/api/groups/%G/rename" << QJsonObject{{"name", "x"}} << 403;
+    QTest::newRow("kick from group") << QByteArray("POST") << "/api/groups/%G/kick" << QJsonObject{{"user", 1}} << 403;
+    QTest::newRow("disband group") << QByteArray("POST") << "/api/groups/%G/disband" << QJsonObject() << 403;
+    QTest::newRow("recall someone's message") << QByteArray("POST") << "/api/messages/%M/recall"
+                                              << QJsonObject{{"user", -1}} << 403;
+    QTest::newRow("delete someone's sticker") << QByteArray("DELETE") << "/api/stickers/%S" << QJsonObject() << 403;
+    QTest::newRow("outsider reads group") << QByteArray("GET") << "/api/groups/%G/messages?since=0" << QJsonObject() << 403;
+}
+
+void TestFakeServices::communityRefusesWithoutRights()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, body);
+    QFETCH(int, status);
+
+    FakeCommunityService service;
+    QVERIFY(service.listen());
+    const int owner = service.addUser("owner", "secret1", "群主");
+    const int member = service.addUser("member", "secret1", "成员");
+    const int outsider = service.addUser("outsider", "secret1", "路人");
+    const int post = service.addPost(owner, "标题", "正文");
+    const int comment = service.addComment(post, owner, "评论");
+    const int group = service.createGroup(owner, "小组", {member});
+    const int message = service.sendMessage(owner, member, "你好");
+    const int sticker = service.addSticker(owner, pngBytes());
+    path.replace("%P", QString::number(post)).replace("%C", QString::number(comment));
+    path.replace("%G", QString::number(group)).replace("%M", QString::number(message));
+    path.replace("%S", QString::number(sticker));
+    if (body.value("user").toInt() == -1)
+        body.insert("user", owner);
+    const bool outsiderCase = path.contains("/messages?since");
+    const int actor = outsiderCase ? outsider : member;
+
+    QNetworkAccessManager nam;
+    const Answer a = api(nam, service, verb, path, body, service.loginToken(actor));
+    QCOMPARE(a.status, status);
+    QCOMPARE(a.json().value("ok").toBool(true), false);
+    QVERIFY(!a.json().value("error").toString().isEmpty());
+    // Nothing changed.
+    QVERIFY(service.hasPost(post));
+    QVERIFY(service.hasComment(comment));
+    QVERIFY(service.groupExists(group));
+    QCOMPARE(service.groupName(group), QStringLiteral("小组"));
+    QCOMPARE(service.groupMembers(group), QList<int>({owner, member}));
+    QVERIFY(!service.isRecalled(message));
+    QCOMPARE(service.stickersOf(owner), QList<int>({sticker}));
+
+    // The rightful party may (administrators delete others' posts).
+    if (path == QStringLiteral("/api/posts/%1").arg(post)) {
+        const int admin = service.addUser("admin", "secret1", "管理员", true);
+        QCOMPARE(api(nam, service, verb, path, body, service.loginToken(admin)).status, 200);
+        QVERIFY(!service.hasPost(post));
+    }
+}
+
+void TestFakeServices::communityRejectsWrongInput_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("body not JSON") << QByteArray("POST") << "/api/posts" << QByteArray("{oops") << 400;
+    QTest::newRow("body an array") << QByteArray("POST") << "/api/messages" << QByteArray("[1]") << 400;
+    QTest::newRow("empty post") << QByteArray("POST") << "/api/posts"
+                                << QByteArray(R"({"title":"t","body":"  ","kind":"post","tag":""})") << 400;
+    QTest::newRow("unknown kind") << QByteArray("POST") << "/api/posts"
+                                  << QByteArray(R"({"title":"t","body":"b","kind":"x","tag":""})") << 400;
+    QTest::newRow("image not base64") << QByteArray("POST") << "/api/posts"
+                                      << QByteArray(R"({"title":"t","body":"b","kind":"post","tag":"","image":"***"})") << 400;
+    QTest::newRow("avatar not a picture") << QByteArray("POST") << "/api/me/avatar" << QByteArray(R"({"data":"aGVsbG8="})") << 400;
+    QTest::newRow("to as text") << QByteArray("POST") << "/api/messages" << QByteArray(R"({"to":"2","body":"hi"})") << 400;
+    QTest::newRow("message to self") << QByteArray("POST") << "/api/messages" << QByteArray(R"({"to":1,"body":"hi"})") << 400;
+    QTest::newRow("message to nobody") << QByteArray("POST") << "/api/messages" << QByteArray(R"({"to":99,"body":"hi"})") << 404;
+    QTest::newRow("media of unknown kind") << QByteArray("POST") << "/api/messages"
+                                           << QByteArray(R"({"to":2,"data":"aGk=","kind":"exe","durationMs":0})") << 400;
+    QTest::newRow("negative duration") << QByteArray("POST") << "/api/messages"
+                                       << QByteArray(R"({"to":2,"data":"aGk=","kind":"voice","durationMs":-5})") << 400;
+    QTest::newRow("stats fractions") << QByteArray("POST") << "/api/me/stats" << QByteArray(R"({"stories":1.5,"turns":2})") << 400;
+    QTest::newRow("empty nickname") << QByteArray("PATCH") << "/api/me" << QByteArray(R"({"nickname":"   "})") << 400;
+    QTest::newRow("group without name") << QByteArray("POST") << "/api/groups" << QByteArray(R"({"name":"","members":[]})") << 400;
+    QTest::newRow("group with ghost") << QByteArray("POST") << "/api/groups" << QByteArray(R"({"name":"g","members":[99]})") << 400;
+    QTest::newRow("reply to a ghost comment") << QByteArray("POST") << "/api/posts/1/comments"
+                                              << QByteArray(R"({"body":"b","parentId":77})") << 400;
+    QTest::newRow("review of unknown kind") << QByteArray("POST") << "/api/admin/review"
+                                            << QByteArray(R"({"kind":"x","id":1,"action":"approve"})") << 400;
+    QTest::newRow("missing post") << QByteArray("GET") << "/api/posts/42/comments" << QByteArray() << 404;
+    QTest::newRow("missing user") << QByteArray("GET") << "/api/users/42" << QByteArray() << 404;
+    QTest::newRow("id not a number") << QByteArray("GET") << "/api/users/abc" << QByteArray() << 404;
+    QTest::newRow("unknown endpoint") << QByteArray("GET") << "/api/nothing" << QByteArray() << 404;
+    QTest::newRow("wrong verb") << QByteArray("DELETE") << "/api/me" << QByteArray() << 405;
+    QTest::newRow("forward token not hex") << QByteArray("GET") << "/api/forward-media/..%2F..%2Fetc" << QByteArray() << 404;
+    QTest::newRow("file without name") << QByteArray("POST") << "/api/messages/file?user=2" << QByteArray("abc") << 400;
+    QTest::newRow("oversized upload") << QByteArray("POST") << "/api/messages/file?user=2" << QByteArray(5000, 'x') << 413;
+}
+
+void TestFakeServices::communityRejectsWrongInput()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, raw);
+    QFETCH(int, status);
+
+    FakeCommunityService service;
+    QVERIFY(service.listen());
+    service.setMaxBodyBytes(4096);
+    const int admin = service.addUser("admin", "secret1", "管理员", true);
+    service.addUser("other", "secret1", "别人");
+    service.addPost(admin, "标题", "正文");
+    QNetworkAccessManager nam;
+    const Answer a = call(nam, verb, service.baseUrl() + path, raw,
+                          {{"Authorization", "Bearer " + service.loginToken(admin).toUtf8()}});
+    QCOMPARE(a.status, status);
+    QCOMPARE(a.json().value("ok").toBool(true), false);
+    QVERIFY2(!a.json().value("error").toString().isEmpty(), a.body.constData());
+}
+
+void TestFakeServices::communityPostsCommentsAndModeration()
+{
+    FakeCommunityService service;
+    QVERIFY(service.listen());
+    const int admin = service.addUser("admin", "secret1", "管理员", true);
+    const int author = service.addUser("author", "secret1", "作者");
+    const int reader = service.addUser("reader", "secret1", "读者");
+    const QString authorToken = service.loginToken(author);
+    const QString readerToken = service.loginToken(reader);
+    const QString adminToken = service.loginToken(admin);
+    QNetworkAccessManager nam;
+
+    // Published at once, picture included.
+    Answer a = api(nam, service, "POST", "/api/posts",
+                   {{"title", "雨夜"}, {"body", "正文"}, {"kind", "work"}, {"tag", "悬疑"},
+                    {"image", QString::fromLatin1(pngBytes().toBase64())}},
+                   authorToken);
+    QCOMPARE(a.json().value("status").toString(), QStringLiteral("approved"));
+    const int post = a.json().value("id").toInt();
+    QCOMPARE(call(nam, "GET", service.baseUrl() + QStringLiteral("/api/posts/%1/image").arg(post)).body, pngBytes());
+
+    // Like, favourite and follow as the reader; the feed shows the reader's view.
+    a = api(nam, service, "POST", QStringLiteral("/api/posts/%1/like").arg(post), {}, readerToken);
+    QCOMPARE(a.json().value("liked").toBool(), true);
+    QCOMPARE(a.json().value("likes").toInt(), 1);
+    a = api(nam, service, "POST", QStringLiteral("/api/posts/%1/like").arg(post), {}, readerToken);
+    QCOMPARE(a.json().value("liked").toBool(), false);
+    QCOMPARE(a.json().value("likes").toInt(), 0);
+    QCOMPARE(api(nam, service, "POST", QStringLiteral("/api/posts/%1/favorite").arg(post), {}, readerToken)
+                 .json().value("favorited").toBool(), true);
+    a = api(nam, service, "POST", QStringLiteral("/api/users/%1/follow").arg(author), {}, readerToken);
+    QCOMPARE(a.json().value("following").toBool(), true);
+    QCOMPARE(a.json().value("followers").toInt(), 1);
+    a = api(nam, service, "GET", "/api/posts?sort=new&following=1", {}, readerToken);
+    QCOMPARE(a.json().value("total").toInt(), 1);
+    QCOMPARE(a.json().value("followingCount").toInt(), 1);
+    const QJsonObject listed = a.json().value("posts").toArray().at(0).toObject();
+    QCOMPARE(listed.value("favorited").toBool(), true);
+    QCOMPARE(listed.value("following").toBool(), true);
+    QCOMPARE(listed.value("hasImage").toBool(), true);
+    QCOMPARE(listed.value("author").toString(), QStringLiteral("作者"));
+    QCOMPARE(api(nam, service, "GET", "/api/me/favorites", {}, readerToken).json().value("posts").toArray().size(), 1);
+    QCOMPARE(api(nam, service, "GET", "/api/search?q=%E9%9B%A8", {}, readerToken).json().value("posts").toArray().size(), 1);
+
+    // A comment and a reply to it.
+    a = api(nam, service, "POST", QStringLiteral("/api/posts/%1/comments").arg(post), {{"body", "好看"}}, readerToken);
+    const int comment = a.json().value("id").toInt();
+    QVERIFY(comment > 0);
+    api(nam, service, "POST", QStringLiteral("/api/posts/%1/comments").arg(post),
+        {{"body", "谢谢"}, {"parentId", comment}, {"replyToUserId", reader}}, authorToken);
+    a = api(nam, service, "GET", QStringLiteral("/api/posts/%1/comments").arg(post));
+    const QJsonArray comments = a.json().value("comments").toArray();
+    QCOMPARE(comments.size(), 2);
+    QCOMPARE(comments.at(1).toObject().value("parentId").toInt(), comment);
+    QCOMPARE(comments.at(1).toObject().value("replyToAuthor").toString(), QStringLiteral("读者"));
+    // The post's author may remove comments under it; the reply goes with its parent.
+    QCOMPARE(api(nam, service, "DELETE", QStringLiteral("/api/posts/%1/comments/%2").arg(post).arg(comment), {},
+                 authorToken).status, 200);
+    QCOMPARE(api(nam, service, "GET", QStringLiteral("/api/posts/%1/comments").arg(post)).json()
+                 .value("comments").toArray().size(), 0);
+
+    // Manual review: pending until an administrator approves; the author is told.
+    service.setModeration(FakeCommunityService::Moderation::ManualReview);
+    a = api(nam, service, "POST", "/api/posts", {{"title", "待审"}, {"body", "内容"}, {"kind", "post"}, {"tag", ""}},
+            authorToken);
+    QCOMPARE(a.json().value("status").toString(), QStringLiteral("pending"));
+    QCOMPARE(a.json().value("moderation").toString(), QStringLiteral("manual"));
+    const int pending = a.json().value("id").toInt();
+    QCOMPARE(api(nam, service, "GET", "/api/posts?sort=new&following=0").json().value("total").toInt(), 1);
+    a = api(nam, service, "GET", "/api/admin/pending", {}, adminToken);
+    QCOMPARE(a.json().value("posts").toArray().at(0).toObject().value("id").toInt(), pending);
+    QCOMPARE(api(nam, service, "POST", "/api/admin/review", {{"kind", "post"}, {"id", pending}, {"action", "approve"}},
+                 adminToken).status, 200);
+    QCOMPARE(service.postStatus(pending), QStringLiteral("approved"));
+    QCOMPARE(api(nam, service, "GET", "/api/messages/unread", {}, authorToken).json().value("notify").toInt(), 1);
+    a = api(nam, service, "GET", "/api/notifications", {}, authorToken);
+    QCOMPARE(a.json().value("unread").toInt(), 1);
+    QVERIFY(a.json().value("notifications").toArray().at(0).toObject().value("body").toString().contains("待审"));
+    api(nam, service, "POST", "/api/notifications/read", {}, authorToken);
+    QCOMPARE(service.unreadNotifications(author), 0);
+
+    // A blocked word is refused at once.
+    service.setBlockedWords({"违禁"});
+    a = api(nam, service, "POST", "/api/posts", {{"title", "t"}, {"body", "有违禁词"}, {"kind", "post"}, {"tag", ""}},
+            authorToken);
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.json().value("status").toString(), QStringLiteral("rejected"));
+    QCOMPARE(service.unreadNotifications(author), 1);
+
+    // Avatars wait for review too.
+    service.setPendingAvatar(reader, pngBytes(4));
+    a = api(nam, service, "GET", "/api/admin/pending", {}, adminToken);
+    QCOMPARE(QByteArray::fromBase64(a.json().value("avatars").toArray().at(0).toObject().value("avatarData")
+                                        .toString().toLatin1()), pngBytes(4));
+    api(nam, service, "POST", "/api/admin/review", {{"kind", "avatar"}, {"id", reader}, {"action", "approve"}}, adminToken);
+    QCOMPARE(service.userAvatar(reader), pngBytes(4));
+    QCOMPARE(call(nam, "GET", service.baseUrl() + QStringLiteral("/api/users/%1/avatar?v=1").arg(reader)).body, pngBytes(4));
+}
+
+void TestFakeServices::communityPrivateMessages()
+{
+    FakeCommunityService service;
+    QVERIFY(service.listen());
+    const int me = service.addUser("me", "secret1", "我");
+    const int peer = service.addUser("peer", "secret1", "对方");
+    const QString token = service.loginToken(me);
+    QNetworkAccessManager nam;
+
+    const int incoming = service.sendMessage(peer, me, "在吗？");
+    Answer a = api(nam, service, "GET", "/api/messages/conversations", {}, token);
+    QJsonObject conversation = a.json().value("conversations").toArray().at(0).toObject();
+    QCOMPARE(conversation.value("user").toObject().value("id").toInt(), peer);
+    QCOMPARE(conversation.value("unread").toInt(), 1);
+    QCOMPARE(conversation.value("lastBody").toString(), QStringLiteral("在吗？"));
+    QCOMPARE(conversation.value("fromMe").toBool(), false);
+    QCOMPARE(api(nam, service, "GET", "/api/messages/unread", {}, token).json().value("count").toInt(), 1);
+
+    // Text and a voice message; each answer holds the stored message.
+    a = api(nam, service, "POST", "/api/messages", {{"to", peer}, {"body", "在的"}}, token);
+    const QJsonObject sent = a.json().value("message").toObject();
+    QVERIFY(sent.value("id").toInt() > incoming);
+    QCOMPARE(sent.value("fromMe").toBool(), true);
+    QCOMPARE(sent.value("kind").toString(), QStringLiteral("text"));
+    const QByteArray wav = "RIFF\x24\0\0\0WAVEfmt ";
+    a = api(nam, service, "POST", "/api/messages",
+            {{"to", peer}, {"data", QString::fromLatin1(wav.toBase64())}, {"kind", "voice"}, {"durationMs", 1500}}, token);
+    const int voice = a.json().value("message").toObject().value("id").toInt();
+    QCOMPARE(a.json().value("message").toObject().value("durationMs").toInt(), 1500);
+
+    // A file upload with a percent-encoded name, then its download.
+    a = call(nam, "POST", service.baseUrl() + QStringLiteral("/api/messages/file?user=%1").arg(peer), "文件内容",
+             {{"Authorization", "Bearer " + token.toUtf8()}, {"X-File-Name", "%E5%9B%BE%201.png"},
+              {"X-File-Mime", "image/png"}, {"Content-Type", "application/octet-stream"}});
+    QCOMPARE(a.status, 200);
+    const QJsonObject file = a.json().value("message").toObject();
+    QCOMPARE(file.value("kind").toString(), QStringLiteral("file"));
+    QCOMPARE(file.value("fileName").toString(), QStringLiteral("图 1.png"));
+    QCOMPARE(file.value("fileSize").toInt(), QByteArray("文件内容").size());
+    a = call(nam, "GET", service.baseUrl() + QStringLiteral("/api/messages/%1/media?user=%2").arg(file.value("id").toInt()).arg(peer),
+             {}, {{"Authorization", "Bearer " + token.toUtf8()}});
+    QCOMPARE(a.body, QByteArray("文件内容"));
+    // Someone outside the conversation cannot read it.
+    const int stranger = service.addUser("stranger", "secret1", "外人");
+    a = call(nam, "GET", service.baseUrl() + QStringLiteral("/api/messages/%1/media?user=%2").arg(file.value("id").toInt()).arg(me),
+             {}, {{"Authorization", "Bearer " + service.loginToken(stranger).toUtf8()}});
+    QCOMPARE(a.status, 404);
+
+    // Messages after an id; the peer's read mark and a recall show in the state.
+    a = api(nam, service, "GET", QStringLiteral("/api/messages?user=%1&since=%2").arg(peer).arg(incoming), {}, token);
+    QCOMPARE(a.json().value("messages").toArray().size(), 3);
+    QCOMPARE(a.json().value("user").toObject().value("id").toInt(), peer);
+    api(nam, service, "POST", "/api/messages/read", {{"user", peer}}, token);
+    QVERIFY(service.isRead(incoming));
+    service.markRead(peer, me);
+    QCOMPARE(api(nam, service, "POST", QStringLiteral("/api/messages/%1/recall").arg(voice), {{"user", peer}}, token).status, 200);
+    a = api(nam, service, "GET", QStringLiteral("/api/messages/state?user=%1").arg(peer), {}, token);
+    QCOMPARE(a.json().value("recalledIds").toArray(), QJsonArray({voice}));
+    QVERIFY(a.json().value("readIds").toArray().contains(sent.value("id")));
+    QCOMPARE(service.mediaBytes(QStringLiteral("/api/messages/%1/media").arg(voice)), QByteArray());
+
+    // Forwarded media: a 32-digit handle that any signed-in user can fetch.
+    a = api(nam, service, "POST", QStringLiteral("/api/messages/%1/forward-media").arg(file.value("id").toInt()),
+            {{"user", peer}}, token);
+    const QString handle = a.json().value("token").toString();
+    QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(handle).hasMatch());
+    a = call(nam, "GET", service.baseUrl() + "/api/forward-media/" + handle, {},
+             {{"Authorization", "Bearer " + service.loginToken(stranger).toUtf8()}});
+    QCOMPARE(a.body, QByteArray("文件内容"));
+
+    // Recalls are the sender's and only within the limit.
+    service.setNow(QDateTime::currentDateTimeUtc());
+    const int old = service.sendMessage(me, peer, "旧消息");
+    service.setNow(QDateTime::currentDateTimeUtc().addSecs(600));
+    a = api(nam, service, "POST", QStringLiteral("/api/messages/%1/recall").arg(old), {{"user", peer}}, token);
+    QCOMPARE(a.status, 400);
+    QVERIFY(!service.isRecalled(old));
+}
+
+void TestFakeServices::communityGroups()
+{
+    FakeCommunityService service;
+    QVERIFY(service.listen());
+    const int owner = service.addUser("owner", "secret1", "群主");
+    const int a1 = service.addUser("a1", "secret1", "甲");
+    const int a2 = service.addUser("a2", "secret1", "乙");
+    const QString ownerToken = service.loginToken(owner);
+    const QString memberToken = service.loginToken(a1);
+    QNetworkAccessManager nam;
+
+    Answer a = api(nam, service, "POST", "/api/groups", {{"name", " 读书会 "}, {"members", QJsonArray{a1, a2, a1}}}, ownerToken);
+    const QJsonObject group = a.json().value("group").toObject();
+    const int id = group.value("id").toInt();
+    QCOMPARE(group.value("name").toString(), QStringLiteral("读书会"));
+    QCOMPARE(service.groupMembers(id), QList<int>({owner, a1, a2}));
+
+    const QString base = QStringLiteral("/api/groups/%1").arg(id);
+    a = api(nam, service, "POST", base + "/messages", {{"body", "大家好"}}, memberToken);
+    const QJsonObject sent = a.json().value("message").toObject();
+    QCOMPARE(sent.value("senderId").toInt(), a1);
+    QCOMPARE(sent.value("senderName").toString(), QStringLiteral("甲"));
+    a = api(nam, service, "POST", base + "/messages",
+            {{"data", QString::fromLatin1(pngBytes().toBase64())}, {"kind", "image"}, {"durationMs", 0}}, memberToken);
+    const int picture = a.json().value("message").toObject().value("id").toInt();
+    a = call(nam, "GET", service.baseUrl() + base + QStringLiteral("/messages/%1/image").arg(picture), {},
+             {{"Authorization", "Bearer " + ownerToken.toUtf8()}});
+    QCOMPARE(a.body, pngBytes());
+
+    a = api(nam, service, "GET", "/api/groups", {}, ownerToken);
+    QJsonObject summary = a.json().value("groups").toArray().at(0).toObject();
+    QCOMPARE(summary.value("unread").toInt(), 2);
+    QCOMPARE(summary.value("lastBody").toString(), QStringLiteral("[图片]"));
+    api(nam, service, "POST", base + "/read", {}, ownerToken);
+    QCOMPARE(api(nam, service, "GET", "/api/groups", {}, ownerToken).json().value("groups").toArray().at(0)
+                 .toObject().value("unread").toInt(), 0);
+
+    a = api(nam, service, "GET", base + "/messages?since=0", {}, ownerToken);
+    QCOMPARE(a.json().value("messages").toArray().size(), 2);
+    api(nam, service, "POST", base + QStringLiteral("/messages/%1/recall").arg(picture), {}, memberToken);
+    a = api(nam, service, "GET", base + QStringLiteral("/messages?since=%1").arg(picture), {}, ownerToken);
+    QCOMPARE(a.json().value("messages").toArray().size(), 0);
+    QCOMPARE(a.json().value("recalledIds").toArray(), QJsonArray({picture}));
+
+    a = api(nam, service, "GET", base + "/members", {}, memberToken);
+    QCOMPARE(a.json().value("ownerId").toInt(), owner);
+    QCOMPARE(a.json().value("members").toArray().size(), 3);
+
+    QCOMPARE(api(nam, service, "POST", base + "/rename", {{"name", "新名字"}}, ownerToken).json().value("name").toString(),
+             QStringLiteral("新名字"));
+    QCOMPARE(api(nam, service, "POST", base + "/kick", {{"user", a2}}, ownerToken).status, 200);
+    QCOMPARE(service.groupMembers(id), QList<int>({owner, a1}));
+    QCOMPARE(api(nam, service, "POST", base + "/leave", {}, ownerToken).status, 400);
+    QCOMPARE(api(nam, service, "POST", base + "/leave", {}, memberToken).status, 200);
+    QCOMPARE(api(nam, service, "GET", base + "/messages?since=0", {}, memberToken).status, 403);
+    QCOMPARE(api(nam, service, "POST", base + "/disband", {}, ownerToken).status, 200);
+    QVERIFY(!service.groupExists(id));
+    QCOMPARE(api(nam, service, "GET", base + "/members", {}, ownerToken).status, 404);
 }
 
 LOOMERY_TEST_MAIN(TestFakeServices)
