@@ -1,0 +1,154 @@
+#include "story/presentation/avatarhelpers.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace {
+
+const QString kTransparentStyle = QStringLiteral("background: transparent; border: none;");
+
+// The first character of a text, keeping a surrogate pair whole.
+QString firstCharacter(const QString &text)
+{
+    if (text.isEmpty())
+        return QString();
+    if (text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate())
+        return text.left(2);
+    return text.left(1);
+}
+
+struct InitialColors
+{
+    const char *themeId;
+    const char *disc;
+    const char *letters;
+};
+
+// The soft accent and accent of each theme; the first row is the default.
+constexpr InitialColors kInitialColors[] = {
+    {"mist", "#e8f0f9", "#4a6d92"},
+    {"bookcase", "#efe0ca", "#8a5a34"},
+    {"starry", "#1d2a55", "#6f8cff"},
+    {"arcane", "#2c2050", "#a678f2"},
+};
+
+}  // namespace
+
+QPixmap roundedPixmap(const QPixmap &source, int size, qreal radius, qreal devicePixelRatio)
+{
+    if (source.isNull() || size <= 0)
+        return QPixmap();
+    const qreal ratio = std::max<qreal>(1.0, devicePixelRatio);
+    const int edge = qRound(size * ratio);
+
+    QPixmap scaled = source.scaled(edge, edge, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(1.0);
+    const int dx = (scaled.width() - edge) / 2;
+    const int dy = (scaled.height() - edge) / 2;
+
+    QPixmap canvas(edge, edge);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(0, 0, edge, edge), radius * ratio, radius * ratio);
+        // Filling the shape with the picture gives smooth edges, which a clip
+        // path on the raster engine would not.
+        QBrush brush(scaled);
+        brush.setTransform(QTransform::fromTranslate(-dx, -dy));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(brush);
+        painter.drawPath(shape);
+    }
+    canvas.setDevicePixelRatio(ratio);
+    return canvas;
+}
+
+QImage circularImage(const QImage &source, int size)
+{
+    if (source.isNull())
+        return source;
+    if (size <= 0)
+        return QImage();
+    const QImage scaled = source.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QImage out(size, size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const qreal dx = (scaled.width() - size) / 2.0;
+    const qreal dy = (scaled.height() - size) / 2.0;
+    QBrush brush(scaled);
+    brush.setTransform(QTransform::fromTranslate(-dx, -dy));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    painter.end();
+    return out;
+}
+
+QString avatarInitials(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("?");
+    if (trimmed.at(0).unicode() > 127)
+        return firstCharacter(trimmed);
+    return trimmed.left(2).toUpper();
+}
+
+void drawInitialAvatar(QLabel *label, int size, const QColor &discColor, const QColor &letterColor)
+{
+    if (!label || size <= 0)
+        return;
+    const QString text = label->text().trimmed();
+    if (text.isEmpty())
+        return;
+
+    const qreal ratio = std::max<qreal>(1.0, label->devicePixelRatioF());
+    QPixmap pixmap(qRound(size * ratio), qRound(size * ratio));
+    pixmap.fill(Qt::transparent);
+    pixmap.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(discColor);
+        painter.drawEllipse(QRectF(0, 0, size, size));
+
+        QFont font = label->font();
+        font.setWeight(QFont::Bold);
+        font.setPixelSize(std::max(9, qRound(size * 0.42)));
+        painter.setFont(font);
+        painter.setPen(letterColor);
+        painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, text);
+    }
+    label->setText(QString());
+    label->setStyleSheet(kTransparentStyle);
+    label->setPixmap(pixmap);
+}
+
+void drawInitialAvatar(QLabel *label, int size, const QString &themeId)
+{
+    const InitialColors *colors = &kInitialColors[0];
+    for (const InitialColors &row : kInitialColors) {
+        if (themeId == QLatin1String(row.themeId))
+            colors = &row;
+    }
+    drawInitialAvatar(label, size, QColor(QLatin1String(colors->disc)), QColor(QLatin1String(colors->letters)));
+}
+
+void setAvatarPixmap(QLabel *label, const QPixmap &pixmap, int size)
+{
+    if (!label || pixmap.isNull() || size <= 0)
+        return;
+    label->setText(QString());
+    label->setStyleSheet(kTransparentStyle);
+    label->setPixmap(roundedPixmap(pixmap, size, size / 2.0, label->devicePixelRatioF()));
+}

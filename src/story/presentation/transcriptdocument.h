@@ -1,0 +1,100 @@
+#pragma once
+
+#include "services/storyrecords.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QTextBrowser;
+class QTextDocument;
+
+// The story transcript: HTML blocks appended to the end of a read-only text
+// browser, a stream area at the end that a reply's preview replaces again and
+// again, and a rebuild from the model history.
+//
+// Cards (system notes, day-end, chapter and completion cards) are not part of
+// the history. Each is kept with its place in it, the number of history entries
+// before it, so a rebuild draws it again where it stood.
+class TranscriptDocument
+{
+public:
+    enum class CardKind { SystemNote, DayEnd, Chapter, Completion };
+
+    struct Card
+    {
+        CardKind kind = CardKind::SystemNote;
+        int historyIndex = 0;  // history entries that came before the card
+        QString html;
+    };
+
+    // Where a reply's stream area begins: the document's end before the area
+    // was opened and the first position inside it.
+    struct StreamAnchor
+    {
+        int insertPos = -1;
+        int blockPos = -1;
+    };
+
+    // What a rebuild draws besides the kept cards.
+    struct RebuildParts
+    {
+        QString styleSheet;   // the document's default style sheet
+        QString preludeHtml;  // the opening card
+        std::function<QString(const QString &line)> playerLine;
+        std::function<QString(const QString &reply)> assistantReply;
+        QString completionHtml;  // drawn at the end when no completion card is kept; empty: none
+    };
+
+    // Puts the image resources in place (own avatar, portraits) before HTML is
+    // inserted; called before every insertion.
+    using ResourceRegistrar = std::function<void(QTextDocument *document)>;
+
+    TranscriptDocument() = default;
+    explicit TranscriptDocument(QTextBrowser *view) : m_view(view) {}
+
+    void setView(QTextBrowser *view) { m_view = view; }
+    QTextBrowser *view() const { return m_view; }
+    void setResourceRegistrar(ResourceRegistrar registrar) { m_registrar = std::move(registrar); }
+
+    // Appends one block at the end (no empty paragraph before the first) and
+    // scrolls to it. Empty HTML or no view: nothing happens.
+    void append(const QString &html);
+
+    // Appends a card and keeps it for rebuilds.
+    void appendCard(CardKind kind, int historyIndex, const QString &html);
+    const QList<Card> &cards() const { return m_cards; }
+    bool hasCard(CardKind kind) const;
+
+    // Opens the stream area of a reply at the end of the document.
+    StreamAnchor openStream();
+
+    // Replaces everything from `blockPos` to the end with the HTML (nothing is
+    // inserted for empty HTML) and scrolls there. A position beyond the end is
+    // clamped to it; the position used is returned. A negative position appends.
+    int replaceFrom(int blockPos, const QString &html);
+
+    // Takes back the end of the transcript from `position` on, and the cards
+    // that stood after the first `historySize` history entries.
+    void rewindTo(int position, int historySize);
+
+    // Empties the view and forgets the cards (another story is shown).
+    void clear();
+
+    // Draws the transcript again from the history: the prelude, each entry in
+    // order with the kept cards at their places, then the completion card.
+    // Cards whose place lies beyond the history's end are dropped. Nothing
+    // happens without a view or with an empty history.
+    void rebuild(const QList<ChatMessage> &history, const RebuildParts &parts);
+
+private:
+    void registerResources();
+    void insertBlockAtEnd(const QString &html);
+    void scrollToEnd();
+
+    QPointer<QTextBrowser> m_view;
+    ResourceRegistrar m_registrar;
+    QList<Card> m_cards;
+};

@@ -1,0 +1,377 @@
+#include "support/testenv.h"
+
+#include "standinpictures.h"
+#include "transcriptrender.h"
+
+#include "story/presentation/avatarhelpers.h"
+#include "story/presentation/storyportraits.h"
+#include "story/presentation/transcriptcards.h"
+#include "story/presentation/transcriptdocument.h"
+#include "story/presentation/transcripthtml.h"
+
+#include <QJsonObject>
+#include <QTextBrowser>
+
+#include <memory>
+
+namespace {
+
+// A transcript view with its document helper and the story's portraits, wired
+// the way the game page wires them.
+struct Transcript
+{
+    Transcript()
+    {
+        view.resize(660, 700);
+        doc.setView(&view);
+        doc.setResourceRegistrar([this](QTextDocument *document) {
+            registerSelfAvatar(document, selfAvatar);
+            portraits.registerResources(document);
+        });
+    }
+
+    QString reply(const QString &text) const
+    {
+        return assistantReplyHtml(text, mainSpeaker,
+                                  [this](const QString &speaker) { return portraits.portraitSrc(speaker); });
+    }
+
+    QString line(const QString &text) const
+    {
+        return playerLineHtml(QStringLiteral("阿青"), text, portraits.playerPortrait(), !selfAvatar.isNull());
+    }
+
+    TranscriptDocument::RebuildParts parts() const
+    {
+        TranscriptDocument::RebuildParts p;
+        p.styleSheet = QStringLiteral(".narr { color: #333333; }");
+        p.preludeHtml = preludeHtml({QStringLiteral("雨夜"), QStringLiteral("邮差"), QStringLiteral("阿青"), {}, false, false});
+        p.playerLine = [this](const QString &text) { return line(text); };
+        p.assistantReply = [this](const QString &text) { return reply(text); };
+        return p;
+    }
+
+    QString text() { return view.document()->toPlainText(); }
+
+    QTextBrowser view;
+    TranscriptDocument doc;
+    StoryPortraits portraits;
+    QPixmap selfAvatar;
+    QString mainSpeaker;
+};
+
+// The colour a picture shows at its centre once it is drawn as a 46-pixel portrait.
+QColor expectedCenter(const QString &path)
+{
+    const QImage picture = circularImage(QImage(path), 92).scaled(46, 46, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return render::averageAround(picture, QPoint(23, 23), 3);
+}
+
+}  // namespace
+
+class TestTranscriptDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void speakerPortraitsResolve();
+    void stockFixedPlayerAndOwnPictures();
+    void streamPreviewReplacesOnlyTheReply();
+    void streamPreviewAnchorBeyondTheEnd();
+    void appendBasics();
+    void cardsSurviveRebuild();
+    void rebuildShowsPortraitsLearnedLater();
+    void rewindDropsCardsOfUndoneTurns();
+
+private:
+    QString solidPicture(const QColor &color);
+
+    QTemporaryDir m_dir;
+    int m_pictures = 0;
+};
+
+void TestTranscriptDocument::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    standin::ensurePictures();
+    QVERIFY(!QImage(QStringLiteral(":/assets/portraits/f01.jpg")).isNull());
+}
+
+QString TestTranscriptDocument::solidPicture(const QColor &color)
+{
+    QImage image(80, 120, QImage::Format_RGB32);
+    image.fill(color);
+    const QString path = m_dir.filePath(QStringLiteral("pic%1.png").arg(++m_pictures));
+    image.save(path);
+    return path;
+}
+
+void TestTranscriptDocument::speakerPortraitsResolve()
+{
+    // Names the transcript must resolve: spaces, slashes, case that differs
+    // only by letter case, percent signs and URL delimiters, Chinese.
+    const QList<std::pair<QString, QColor>> speakers = {
+        {QStringLiteral("Mary Ann"), QColor(200, 30, 30)},   {QStringLiteral("a/b"), QColor(30, 160, 40)},
+        {QStringLiteral("LiLei"), QColor(30, 60, 200)},      {QStringLiteral("lilei"), QColor(230, 200, 20)},
+        {QStringLiteral("Q&A #1?"), QColor(120, 20, 160)},   {QStringLiteral("100%"), QColor(20, 180, 180)},
+        {QStringLiteral("李雷"), QColor(250, 140, 20)},
+    };
+    Transcript t;
+    QString reply;
+    QHash<QString, QColor> colorBySource;
+    for (const auto &[name, color] : speakers) {
+        QVERIFY(t.portraits.recordSpeakerPortrait(name, solidPicture(color)));
+        colorBySource.insert(speakerImageSource(name), color);
+        reply += QStringLiteral("【%1】你好\n").arg(name);
+    }
+    t.doc.append(t.reply(reply));
+
+    const QImage image = render::draw(t.view.document());
+    const QList<render::PlacedImage> placed = render::placedImages(t.view.document());
+    QCOMPARE(placed.size(), speakers.size());
+    for (const render::PlacedImage &p : placed) {
+        QVERIFY2(colorBySource.contains(p.source), qPrintable(p.source));
+        QCOMPARE(p.rect.size(), QSize(46, 46));
+        const QColor center = render::averageAround(image, p.rect.center(), 3);
+        QVERIFY2(render::colorDistance(center, colorBySource.value(p.source)) < 30,
+                 qPrintable(p.source + QStringLiteral(" shows ") + center.name()));
+        // Round: the corners of the square stay unpainted.
+        for (const QPoint &corner : {p.rect.topLeft() + QPoint(2, 2), p.rect.topRight() + QPoint(-2, 2),
+                                     p.rect.bottomLeft() + QPoint(2, -2), p.rect.bottomRight() + QPoint(-2, -2)})
+            QCOMPARE(image.pixelColor(corner), render::kPaper);
+        colorBySource.remove(p.source);  // each speaker once, with its own picture
+    }
+}
+
+void TestTranscriptDocument::stockFixedPlayerAndOwnPictures()
+{
+    Transcript t;
+    t.portraits.preparePlayerPortrait(QStringLiteral("阿青"), QStringLiteral("女"), QStringLiteral("邮差"), 7);
+    QCOMPARE(t.portraits.playerPortrait(), QStringLiteral("portrait:__player__"));
+    const QString playerPath = t.portraits.speakerPortraits().value(kPlayerPortraitKey);
+
+    // A speaker nobody assigned shows a stock picture guessed from the name.
+    const QString guessed = t.portraits.portraitSrc(QStringLiteral("王五"));
+    QVERIFY(guessed.startsWith(QStringLiteral("qrc:/assets/portraits/m")));
+
+    t.doc.append(t.line(QStringLiteral("你好")));
+    t.doc.append(t.reply(QStringLiteral("【王五】嗯\n【玻璃】在")));
+
+    // The own avatar shows in a player line while the story has no portrait for the player.
+    Transcript own;
+    QImage ownPicture(60, 60, QImage::Format_RGB32);
+    ownPicture.fill(QColor(10, 90, 240));
+    own.selfAvatar = QPixmap::fromImage(ownPicture);
+    own.doc.append(own.line(QStringLiteral("我来了")));
+
+    struct Expected
+    {
+        QTextDocument *document;
+        QString source;
+        QColor color;
+        bool round;  // registered as a circle (the own avatar comes ready-made)
+    };
+    const QList<Expected> expected = {
+        {t.view.document(), QStringLiteral("portrait:__player__"), expectedCenter(playerPath), true},
+        {t.view.document(), guessed, expectedCenter(guessed.mid(3)), true},
+        {t.view.document(), QStringLiteral("qrc:/assets/glass.png"), expectedCenter(QStringLiteral(":/assets/glass.png")), true},
+        {own.view.document(), QStringLiteral("avatar://me"), QColor(10, 90, 240), false},
+    };
+    for (const Expected &e : expected) {
+        const QImage image = render::draw(e.document);
+        bool found = false;
+        for (const render::PlacedImage &p : render::placedImages(e.document)) {
+            if (p.source != e.source)
+                continue;
+            found = true;
+            const QColor center = render::averageAround(image, p.rect.center(), 3);
+            QVERIFY2(render::colorDistance(center, e.color) < 45,
+                     qPrintable(e.source + QStringLiteral(": ") + center.name() + QStringLiteral(" vs ") + e.color.name()));
+            if (e.round)
+                QCOMPARE(image.pixelColor(p.rect.topLeft() + QPoint(2, 2)), render::kPaper);
+        }
+        QVERIFY2(found, qPrintable(e.source));
+    }
+}
+
+void TestTranscriptDocument::streamPreviewReplacesOnlyTheReply()
+{
+    Transcript t;
+    t.portraits.recordSpeakerPortrait(QStringLiteral("王五"), solidPicture(QColor(200, 40, 40)));
+    t.doc.append(preludeHtml({QStringLiteral("雨夜"), QStringLiteral("邮差"), QStringLiteral("阿青"), {}, false, false}));
+    t.doc.append(t.line(QStringLiteral("有人吗")));
+    const QString before = t.text();
+
+    const TranscriptDocument::StreamAnchor anchor = t.doc.openStream();
+    QVERIFY(anchor.blockPos > anchor.insertPos);
+
+    // A tag still being written does not show.
+    int pos = t.doc.replaceFrom(anchor.blockPos, t.reply(streamPreviewText(QStringLiteral("【李雷】你好\n【王"))));
+    QCOMPARE(pos, anchor.blockPos);
+    QVERIFY(t.text().startsWith(before));
+    QVERIFY(t.text().contains(QStringLiteral("你好")));
+    QVERIFY(!t.text().contains(QStringLiteral("【")));
+    QVERIFY(!t.text().mid(before.size()).contains(QStringLiteral("王")));
+
+    // Once the bracket closes, the tag is a speaker with a portrait; the first
+    // preview is gone, not doubled.
+    pos = t.doc.replaceFrom(anchor.blockPos, t.reply(streamPreviewText(QStringLiteral("【李雷】你好\n【王五】来了"))));
+    QVERIFY(t.text().startsWith(before));
+    QCOMPARE(t.text().count(QStringLiteral("你好")), 1);
+    QVERIFY(t.text().contains(QStringLiteral("王五")));
+    QVERIFY(t.text().contains(QStringLiteral("来了")));
+    bool speakerPicture = false;
+    for (const render::PlacedImage &p : render::placedImages(t.view.document()))
+        speakerPicture |= p.source == speakerImageSource(QStringLiteral("王五"));
+    QVERIFY(speakerPicture);
+
+    // Only the start of a first tag: the preview is removed and nothing replaces it.
+    t.doc.replaceFrom(anchor.blockPos, t.reply(streamPreviewText(QStringLiteral("【李"))));
+    QCOMPARE(t.text().trimmed(), before.trimmed());
+    QCOMPARE(t.text().count(QStringLiteral("有人吗")), 1);
+
+    // The finished reply lands in the same place.
+    t.doc.replaceFrom(anchor.blockPos, t.reply(QStringLiteral("【李雷】走吧")));
+    QVERIFY(t.text().startsWith(before));
+    QVERIFY(t.text().trimmed().endsWith(QStringLiteral("走吧")));
+}
+
+void TestTranscriptDocument::streamPreviewAnchorBeyondTheEnd()
+{
+    Transcript t;
+    t.doc.append(systemNoteHtml(QStringLiteral("一")));
+    const int beyond = t.view.document()->characterCount() + 50;
+    t.view.clear();
+    const int used = t.doc.replaceFrom(beyond, systemNoteHtml(QStringLiteral("二")));
+    QCOMPARE(used, 0);
+    QCOMPARE(t.text(), QStringLiteral("二"));
+
+    // Without an anchor the HTML is appended.
+    QCOMPARE(t.doc.replaceFrom(-1, systemNoteHtml(QStringLiteral("三"))), -1);
+    QCOMPARE(t.text(), QStringLiteral("二\n三"));
+}
+
+void TestTranscriptDocument::appendBasics()
+{
+    Transcript t;
+    t.doc.append(QString());
+    QVERIFY(t.view.document()->isEmpty());
+    t.doc.append(systemNoteHtml(QStringLiteral("第一条")));
+    // The first block goes in without an empty paragraph before it.
+    QCOMPARE(t.view.document()->begin().text(), QStringLiteral("第一条"));
+    t.doc.append(systemNoteHtml(QStringLiteral("第二条")));
+    QCOMPARE(t.text(), QStringLiteral("第一条\n第二条"));
+    QCOMPARE(t.view.textCursor().position(), t.view.document()->characterCount() - 1);
+
+    // Without a view nothing happens and nothing is kept.
+    TranscriptDocument detached;
+    detached.appendCard(TranscriptDocument::CardKind::SystemNote, 0, systemNoteHtml(QStringLiteral("x")));
+    QVERIFY(detached.cards().isEmpty());
+    detached.rebuild({{QStringLiteral("user"), QStringLiteral("hi")}}, {});
+}
+
+void TestTranscriptDocument::cardsSurviveRebuild()
+{
+    using Kind = TranscriptDocument::CardKind;
+    Transcript t;
+    QList<ChatMessage> history;
+    const auto say = [&](const QString &line, const QString &reply) {
+        history.append({QStringLiteral("user"), line});
+        t.doc.append(t.line(line));
+        history.append({QStringLiteral("assistant"), reply});
+        t.doc.append(t.reply(reply));
+    };
+
+    const QJsonObject state{{"chapterGoal", "找到信"}};
+    t.doc.append(t.parts().preludeHtml);
+    say(QStringLiteral("第一句"), QStringLiteral("【李雷】第一答"));
+    t.doc.appendCard(Kind::DayEnd, int(history.size()), dayEndHtml(1, state));
+    say(QStringLiteral("第二句"), QStringLiteral("【李雷】第二答"));
+    t.doc.appendCard(Kind::Chapter, int(history.size()), chapterCardHtml(1, QStringLiteral("开端"), {}, {}, state));
+    t.doc.appendCard(Kind::SystemNote, int(history.size()), systemNoteHtml(QStringLiteral("连接断了")));
+    history.append({QStringLiteral("user"), QStringLiteral("第三句")});
+    t.doc.append(t.line(QStringLiteral("第三句")));
+    t.doc.appendCard(Kind::Completion, int(history.size()), completionCardHtml(state, QStringLiteral("阿青"), 2, false));
+    const QString original = t.text();
+
+    const QStringList order = {QStringLiteral("雨夜"),  QStringLiteral("第一句"), QStringLiteral("第一答"),
+                               QStringLiteral("第 1 天结束"), QStringLiteral("第二句"), QStringLiteral("第二答"),
+                               QStringLiteral("第 1 幕 · 收束"), QStringLiteral("连接断了"), QStringLiteral("第三句"),
+                               QStringLiteral("故事完卷")};
+    for (int round = 0; round < 2; ++round) {
+        TranscriptDocument::RebuildParts parts = t.parts();
+        parts.completionHtml = completionCardHtml(state, QStringLiteral("阿青"), 2, false);
+        t.doc.rebuild(history, parts);
+        const QString text = t.text();
+        QCOMPARE(text, original);
+        qsizetype at = -1;
+        for (const QString &piece : order) {
+            const qsizetype next = text.indexOf(piece);
+            QVERIFY2(next > at, qPrintable(piece));
+            QCOMPARE(text.count(piece), 1);
+            at = next;
+        }
+        QCOMPARE(t.view.document()->defaultStyleSheet(), parts.styleSheet);
+    }
+
+    // A finished story whose card is not kept gets its completion card at the end.
+    Transcript opened;
+    TranscriptDocument::RebuildParts parts = opened.parts();
+    parts.completionHtml = completionCardHtml(QJsonObject(), QStringLiteral("阿青"), 3, true);
+    opened.doc.rebuild(history, parts);
+    QVERIFY(opened.text().endsWith(QStringLiteral("点左上角「+ 新故事」可以重新开始。")));
+    QVERIFY(opened.text().indexOf(QStringLiteral("故事在此终止")) > opened.text().indexOf(QStringLiteral("第三句")));
+}
+
+void TestTranscriptDocument::rebuildShowsPortraitsLearnedLater()
+{
+    Transcript t;
+    const QList<ChatMessage> history = {{QStringLiteral("user"), QStringLiteral("你好")},
+                                        {QStringLiteral("assistant"), QStringLiteral("【李雷】嗯")}};
+    t.doc.rebuild(history, t.parts());
+    const auto sources = [&t] {
+        QStringList out;
+        for (const render::PlacedImage &p : render::placedImages(t.view.document()))
+            out.append(p.source);
+        return out;
+    };
+    QVERIFY(sources().contains(t.portraits.portraitSrc(QStringLiteral("李雷"))));
+    QVERIFY(sources().first().startsWith(QStringLiteral("qrc:/assets/portraits/")));
+
+    const QColor color(40, 200, 90);
+    t.portraits.recordSpeakerPortrait(QStringLiteral("李雷"), solidPicture(color));
+    t.doc.rebuild(history, t.parts());
+    QCOMPARE(sources(), QStringList{speakerImageSource(QStringLiteral("李雷"))});
+    const QImage image = render::draw(t.view.document());
+    const QColor center = render::averageAround(image, render::placedImages(t.view.document()).first().rect.center(), 3);
+    QVERIFY(render::colorDistance(center, color) < 30);
+}
+
+void TestTranscriptDocument::rewindDropsCardsOfUndoneTurns()
+{
+    using Kind = TranscriptDocument::CardKind;
+    Transcript t;
+    QList<ChatMessage> history = {{QStringLiteral("user"), QStringLiteral("第一句")},
+                                  {QStringLiteral("assistant"), QStringLiteral("第一答")}};
+    t.doc.rebuild(history, t.parts());
+    t.doc.appendCard(Kind::DayEnd, 2, dayEndHtml(1, QJsonObject()));
+    const int rewindPos = t.view.document()->characterCount() - 1;
+    history.append({QStringLiteral("user"), QStringLiteral("第二句")});
+    t.doc.append(t.line(QStringLiteral("第二句")));
+    history.append({QStringLiteral("assistant"), QStringLiteral("第二答")});
+    t.doc.append(t.reply(QStringLiteral("第二答")));
+    t.doc.appendCard(Kind::Chapter, 4, chapterCardHtml(1, QString(), {}, {}, QJsonObject()));
+
+    t.doc.rewindTo(rewindPos, 2);
+    history.resize(2);
+    QVERIFY(!t.text().contains(QStringLiteral("第二句")));
+    QCOMPARE(t.doc.cards().size(), 1);
+
+    t.doc.rebuild(history, t.parts());
+    QVERIFY(t.text().contains(QStringLiteral("第 1 天结束")));
+    QVERIFY(!t.text().contains(QStringLiteral("收束")));
+}
+
+LOOMERY_TEST_MAIN(TestTranscriptDocument)
+#include "tst_transcriptdocument.moc"
