@@ -52,7 +52,7 @@ struct FakeHttpServer::Connection
     bool closing = false;        // no further requests are read
     qint64 discardRemaining = 0; // body bytes of a refused request still to swallow
     bool answerAfterDiscard = false;
-    bool keepAliveAfterDiscard = false;
+    bool continueSent = false;   // "100 Continue" already sent for the request being read
 };
 
 QJsonObject FakeHttpServer::RecordedRequest::json() const
@@ -370,6 +370,16 @@ void FakeHttpServer::processBuffer(QTcpSocket *socket)
     }
 
     const qsizetype bodyStart = headerEnd + 4;
+    const bool expectsContinue = request.headers.value("expect").toLower() == "100-continue";
+    if (length > m_maxBodyBytes && expectsContinue) {
+        // The client holds the body back until told to send it: refuse now.
+        record(request);
+        emit requestReceived(request);
+        c->closing = true;
+        c->buffer.clear();
+        sendSimple(socket, 413, QStringLiteral("内容太大，服务器拒收了"), false);
+        return;
+    }
     if (length > m_maxBodyBytes) {
         // Refused: record the head, swallow the body so the client gets to
         // read the answer, then answer and close.
@@ -387,8 +397,14 @@ void FakeHttpServer::processBuffer(QTcpSocket *socket)
         }
         return;
     }
-    if (c->buffer.size() - bodyStart < length)
+    if (c->buffer.size() - bodyStart < length) {
+        if (expectsContinue && !c->continueSent && c->buffer.size() == bodyStart) {
+            c->continueSent = true;
+            socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        }
         return;  // wait for the rest of the body
+    }
+    c->continueSent = false;
 
     request.body = c->buffer.mid(bodyStart, length);
     c->buffer.remove(0, bodyStart + length);

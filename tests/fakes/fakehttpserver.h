@@ -31,7 +31,7 @@ public:
         QByteArray verb;
         QString path;     // percent-decoded path, without the query
         QString rawPath;  // the path exactly as sent
-        QString query;  // without '?', still percent-encoded as sent
+        QString query;    // without '?', still percent-encoded as sent
         QHash<QByteArray, QByteArray> headers;  // names lower-cased
         QByteArray body;
 
@@ -83,8 +83,9 @@ public:
     // Spins the event loop until at least count requests were recorded.
     bool waitForRequests(int count, int timeoutMs = 5000);
 
-    // The next request with this verb (empty = any) and exact path (without
-    // query) gets this answer instead of the normal one; several queue up.
+    // The next request with this verb (empty = any) and exact path (the
+    // decoded path, without query) gets this answer instead of the normal
+    // one; several queue up and are used in the order given.
     void scriptOnce(const QByteArray &verb, const QString &path, const ScriptedReply &reply);
     void clearScripts();
 

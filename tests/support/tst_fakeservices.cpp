@@ -319,6 +319,15 @@ void TestFakeServices::chunkedReplyArrivesInPieces()
     // The connection stays usable after a chunked answer.
     QCOMPARE(call(nam, "GET", server.baseUrl() + "/after").status, 200);
 
+    // A body delimited by closing the connection reads the same.
+    reply.closeDelimited = true;
+    server.scriptOnce("GET", QStringLiteral("/c"), reply);
+    const Answer closed = call(nam, "GET", server.baseUrl() + "/c");
+    QCOMPARE(closed.status, 200);
+    QCOMPARE(closed.error, QNetworkReply::NoError);
+    QCOMPARE(closed.body, QByteArray("abcdéfgh"));
+    reply.closeDelimited = false;
+
     // Stalling: the head and the first pieces arrive, then nothing more.
     reply.stallAfterChunks = 1;
     server.scriptOnce("GET", QStringLiteral("/c"), reply);
