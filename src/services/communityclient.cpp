@@ -1,0 +1,267 @@
+#include "services/communityclient.h"
+
+#include "platform/credentialstore.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QUrl>
+
+#ifndef LOOMERY_DEFAULT_COMMUNITY_URL
+#define LOOMERY_DEFAULT_COMMUNITY_URL "http://127.0.0.1:8789"
+#endif
+
+namespace {
+
+const QString TokenEntry = QStringLiteral("community/token");
+const QString NotReadyText = QStringLiteral("网络还没准备好");
+const QString ExpiredText = QStringLiteral("登录已失效，请重新登录");
+
+constexpr int JsonTimeoutMs = 8000;
+constexpr int UploadTimeoutMs = 300000;
+
+double g_timeoutScale = 1.0;
+
+int scaledTimeout(int ms)
+{
+    return qMax(1, qRound(ms * g_timeoutScale));
+}
+
+// A transfer that broke off (refused, closed early, timed out, aborted, not
+// valid HTTP) counts as no answer, even when a status line had already
+// arrived: a cut-off body must never pass for a complete one.
+bool transferBroke(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return (code >= 1 && code <= 99)                       // connection and transport
+           || (code >= 101 && code <= 104) || code == 199  // proxy connection
+           || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+}
+
+int answerStatus(QNetworkReply *reply)
+{
+    if (transferBroke(reply->error()))
+        return 0;
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// An aborted reply (time limit) is closed and has nothing left to read.
+QByteArray replyBody(QNetworkReply *reply)
+{
+    return reply->isOpen() ? reply->readAll() : QByteArray();
+}
+
+QJsonObject replyObject(const QByteArray &body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return QJsonObject();
+    return document.object();
+}
+
+bool okFlag(const QJsonObject &object)
+{
+    const QJsonValue ok = object.value(QLatin1String("ok"));
+    return ok.isBool() && ok.toBool();
+}
+
+QString jsonFailureText(int status, const QString &baseUrl)
+{
+    switch (status) {
+    case 401:
+        return ExpiredText;
+    case 0:
+        return QStringLiteral("连接不上社区服务（%1）。服务器可能还没部署，或端口没有放行。").arg(baseUrl);
+    case 429:
+        return QStringLiteral("操作太频繁，请稍后再试");
+    default:
+        return QStringLiteral("社区服务返回了 %1").arg(status);
+    }
+}
+
+QString uploadFailureText(int status)
+{
+    switch (status) {
+    case 401:
+        return ExpiredText;
+    case 413:
+        return QStringLiteral("文件太大，服务器拒收了");
+    case 0:
+        return QStringLiteral("连接不上社区服务，文件没发出去");
+    default:
+        return QStringLiteral("发送文件失败（%1）").arg(status);
+    }
+}
+
+// The name the service gets for an uploaded file: its last component only, so
+// a caller's full path never leaves the machine and no name can climb out of
+// the folder the service keeps it in.
+QString plainFileName(const QString &name)
+{
+    const qsizetype cut = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    QString base = cut >= 0 ? name.mid(cut + 1) : name;
+    if (base == QLatin1String(".") || base == QLatin1String(".."))
+        base.clear();
+    return base;
+}
+
+QUrl serviceUrl(const QString &text)
+{
+    return QUrl(text, QUrl::TolerantMode);
+}
+
+QString configuredBaseUrl()
+{
+    const QString fromEnvironment = qEnvironmentVariable("QUILLHOLLOW_COMMUNITY_URL").trimmed();
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    const QString fromSettings = QSettings().value(QStringLiteral("community/baseUrl")).toString().trimmed();
+    if (!fromSettings.isEmpty())
+        return fromSettings;
+    return QString::fromUtf8(LOOMERY_DEFAULT_COMMUNITY_URL).trimmed();
+}
+
+}  // namespace
+
+CommunityClient::CommunityClient(QNetworkAccessManager *manager, QObject *parent)
+    : QObject(parent)
+    , m_manager(manager)
+    , m_baseUrl(configuredBaseUrl())
+    , m_token(platform::CredentialStore::instance().read(TokenEntry).trimmed())
+{
+}
+
+CommunityClient::~CommunityClient() = default;
+
+void CommunityClient::setToken(const QString &token)
+{
+    m_token = token.trimmed();
+    if (m_token.isEmpty())
+        platform::CredentialStore::instance().remove(TokenEntry);
+    else
+        platform::CredentialStore::instance().write(TokenEntry, m_token);
+}
+
+void CommunityClient::clearToken()
+{
+    setToken(QString());
+}
+
+bool CommunityClient::hasToken() const
+{
+    return !m_token.isEmpty();
+}
+
+void CommunityClient::setTimeoutScaleForTesting(double scale)
+{
+    g_timeoutScale = scale > 0 ? scale : 1.0;
+}
+
+void CommunityClient::send(const QByteArray &verb, const QString &path, const QJsonObject &body,
+                           JsonCallback callback, bool withToken)
+{
+    if (!m_manager) {
+        if (callback)
+            callback(false, QJsonObject(), NotReadyText);
+        return;
+    }
+
+    QNetworkRequest request(serviceUrl(m_baseUrl + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setRawHeader("Accept", "application/json");
+    request.setTransferTimeout(scaledTimeout(JsonTimeoutMs));
+    if (withToken && !m_token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+
+    const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    QNetworkReply *reply = nullptr;
+    if (verb == "GET")
+        reply = m_manager->get(request);
+    else if (verb == "DELETE")
+        reply = m_manager->deleteResource(request);
+    else if (verb == "POST")
+        reply = m_manager->post(request, payload);
+    else
+        reply = m_manager->sendCustomRequest(request, verb, payload);
+
+    connect(reply, &QNetworkReply::finished, this,
+            [reply, callback = std::move(callback), path, baseUrl = m_baseUrl] {
+                const int status = answerStatus(reply);
+                const QJsonObject object = replyObject(replyBody(reply));
+                reply->deleteLater();
+
+                const bool ok = status >= 200 && status <= 299 && (object.isEmpty() || okFlag(object));
+                QString error = object.value(QLatin1String("error")).toString();
+                if (!ok && error.isEmpty())
+                    error = jsonFailureText(status, baseUrl);
+                // Every failure under /api/me (and /api/messages) that speaks of
+                // an expired session reads the same, so callers can tell it.
+                if (!ok && path.startsWith(QLatin1String("/api/me")) && error.contains(QStringLiteral("登录已失效")))
+                    error = ExpiredText;
+                if (callback)
+                    callback(ok, object, error);
+            });
+}
+
+void CommunityClient::postFile(const QString &url, const QString &fileName, const QString &mime,
+                               const QByteArray &data, JsonCallback callback)
+{
+    if (!m_manager) {
+        if (callback)
+            callback(false, QJsonObject(), NotReadyText);
+        return;
+    }
+
+    QNetworkRequest request(serviceUrl(url));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("X-File-Name", QUrl::toPercentEncoding(plainFileName(fileName)));
+    request.setRawHeader("X-File-Mime", mime.toUtf8());
+    request.setTransferTimeout(scaledTimeout(UploadTimeoutMs));
+    if (!m_token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+
+    QNetworkReply *reply = m_manager->post(request, data);
+    connect(reply, &QNetworkReply::finished, this, [reply, callback = std::move(callback)] {
+        const int status = answerStatus(reply);
+        const QJsonObject object = replyObject(replyBody(reply));
+        reply->deleteLater();
+
+        const bool ok = status >= 200 && status <= 299 && okFlag(object);
+        QString error = object.value(QLatin1String("error")).toString();
+        if (!ok && error.isEmpty())
+            error = uploadFailureText(status);
+        if (callback)
+            callback(ok, object, error);
+    });
+}
+
+void CommunityClient::download(const QString &path, int timeoutMs, bool withToken, const QString &failureText,
+                               MediaCallback callback)
+{
+    if (!m_manager) {
+        if (callback)
+            callback(false, QByteArray(), NotReadyText);
+        return;
+    }
+
+    QNetworkRequest request(serviceUrl(m_baseUrl + path));
+    request.setTransferTimeout(scaledTimeout(timeoutMs));
+    if (withToken && !m_token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+
+    QNetworkReply *reply = m_manager->get(request);
+    connect(reply, &QNetworkReply::finished, this, [reply, callback = std::move(callback), failureText] {
+        const int status = answerStatus(reply);
+        const QByteArray bytes = replyBody(reply);
+        reply->deleteLater();
+
+        const bool ok = status == 200 && !bytes.isEmpty();
+        if (callback)
+            callback(ok, bytes, ok ? QString() : failureText);
+    });
+}
