@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// Painted theme textures, cached as PNG files in the per-user data folder.
+//
+// Parts: "btn" and "btnHover" (primary buttons), "card" (card backgrounds),
+// "bg" (page backgrounds) and "preview" (the theme picker's strip). A file is
+// named "<theme>-<part>.png" and is painted only when it does not exist yet;
+// within one run every theme/part is looked up on disk at most once.
+
+// The folder the texture files live in (forward slashes, no trailing slash):
+// the application-data folder followed by "/theme-textures-v10".
+QString themeTextureFolder();
+
+// The absolute path of the texture file for the theme (a catalogue key; any
+// other id counts as "mist") and the part, painting and storing the file first
+// when it is missing. Never fails: the path is returned even when the file
+// could not be written, and a style sheet naming it then shows its colour alone.
+QString themeTexturePath(const QString &theme, const QString &part);
+
+// Paints the texture of the theme and part (premultiplied ARGB32). A part that
+// is not one of the five gives a null image.
+QImage themeMakeTexture(const QString &theme, const QString &part);
