@@ -25,8 +25,6 @@ const PortraitEntry kPortraitLibrary[20] = {
     {"m10", "男", "中年", "黑", "短", "灰", "长袍", "小麦"},
 };
 
-namespace {
-
 const LookTable kAgeTable = {
     {"老者|老人|年迈|苍老|老妇|老翁|白发苍苍", "老者"},
     {"孩童|小孩|幼童|儿童", "孩童"},
@@ -73,6 +71,8 @@ const QStringList kHairAnchors = {
 const QStringList kEyeAnchors = {
     QStringLiteral("眼睛"), QStringLiteral("双眼"), QStringLiteral("眼眸"), QStringLiteral("瞳"),
 };
+
+namespace {
 
 const QStringList kFemaleWords = {
     QStringLiteral("少女"), QStringLiteral("姑娘"), QStringLiteral("女子"), QStringLiteral("女人"),

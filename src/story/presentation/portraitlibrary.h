@@ -32,6 +32,17 @@ QString portraitResourcePath(const QString &id);
 // A keyword table: (alternatives separated by "|", label) in table order.
 using LookTable = QList<std::pair<const char *, const char *>>;
 
+// The keyword tables of the matcher and the words that anchor the hair and eye
+// colours.
+extern const LookTable kAgeTable;
+extern const LookTable kHairColorTable;
+extern const LookTable kHairStyleTable;
+extern const LookTable kEyeTable;
+extern const LookTable kClothingTable;
+extern const LookTable kSkinTable;
+extern const QStringList kHairAnchors;
+extern const QStringList kEyeAnchors;
+
 // The label of the first entry one of whose alternatives occurs in the text.
 QString matchLook(const QString &text, const LookTable &table);
 

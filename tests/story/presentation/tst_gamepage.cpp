@@ -1,0 +1,247 @@
+#include "support/testenv.h"
+
+#include "story/presentation/dossierpanel.h"
+#include "story/presentation/gameheader.h"
+#include "story/presentation/gamepage.h"
+#include "story/presentation/loadinggate.h"
+#include "story/presentation/loadingoverlay.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTextBrowser>
+
+Q_DECLARE_METATYPE(GameHeaderValues)
+
+namespace {
+
+GameHeaderValues header(const QString &preset, const QString &name, bool finished = false, bool dead = false)
+{
+    GameHeaderValues v;
+    v.title = QStringLiteral("雨夜");
+    v.preset = preset;
+    v.playerName = name;
+    v.day = 2;
+    v.period = QStringLiteral("晚上");
+    v.clock = QStringLiteral("21:05");
+    v.finished = finished;
+    v.dead = dead;
+    return v;
+}
+
+}  // namespace
+
+class TestGamePage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void headerText_data();
+    void headerText();
+    void pageStartsClosedAndEmpty();
+    void overlayCoversThePage();
+    void worldGateLocksAndReleases();
+    void reopeningRestartsTheLimit();
+    void safetyLimitReleases();
+    void portraitGateSettlesAtOnce();
+    void resetClosesQuietly();
+
+private:
+    struct Page
+    {
+        Page()
+            : widgets(buildGamePageWidgets(nullptr, QStringLiteral(".narr{}"), QStringLiteral(".sec{}")))
+        {
+            root.reset(widgets.page);
+            widgets.page->resize(1000, 700);
+        }
+        GamePageWidgets widgets;
+        std::unique_ptr<QWidget> root;
+    };
+    void openGate(Page &page, LoadingGate &gate);
+};
+
+void TestGamePage::headerText_data()
+{
+    QTest::addColumn<GameHeaderValues>("values");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("glass with a name") << header("glass", " 阿青 ") << "雨夜 · 阿青        第 2 天 · 晚上 21:05";
+    QTest::newRow("glass without a name") << header("glass", "  ") << "雨夜        第 2 天 · 晚上 21:05";
+    QTest::newRow("other presets never show the name") << header("blank", "阿青") << "雨夜        第 2 天 · 晚上 21:05";
+    QTest::newRow("finished") << header("blank", "", true) << "雨夜        第 2 天 · 晚上 21:05 · 完卷";
+    QTest::newRow("dead") << header("blank", "", true, true) << "雨夜        第 2 天 · 晚上 21:05 · 终";
+}
+
+void TestGamePage::headerText()
+{
+    QFETCH(GameHeaderValues, values);
+    QFETCH(QString, text);
+    QCOMPARE(gameHeaderText(values), text);
+}
+
+void TestGamePage::pageStartsClosedAndEmpty()
+{
+    Page page;
+    const GamePageWidgets &w = page.widgets;
+    QCOMPARE(w.page->objectName(), QStringLiteral("gamePage"));
+    QVERIFY(w.chatHeader->text().isEmpty());
+    QCOMPARE(w.chatHeader->textFormat(), Qt::PlainText);
+    QVERIFY(!w.rewindButton->isEnabled());
+    QVERIFY(w.loadOverlay->isHidden());
+    QCOMPARE(w.loadOverlay->parentWidget(), w.page);
+
+    QCOMPARE(w.splitter->count(), 3);
+    QVERIFY(!w.splitter->childrenCollapsible());
+    QCOMPARE(w.splitter->widget(0)->minimumWidth(), 230);
+    QCOMPARE(w.splitter->widget(0)->maximumWidth(), 380);
+    QCOMPARE(w.splitter->widget(2)->minimumWidth(), 280);
+    QCOMPARE(w.splitter->widget(2)->maximumWidth(), 380);
+    QVERIFY(w.splitter->widget(0)->isAncestorOf(w.dossierPane));
+
+    // Links in the transcript and the state panel go nowhere.
+    for (QTextBrowser *browser : {w.chatView, w.stateView}) {
+        QVERIFY(browser->isReadOnly());
+        QVERIFY(!browser->openLinks());
+        QVERIFY(!browser->openExternalLinks());
+        QVERIFY(!browser->document()->isUndoRedoEnabled());
+    }
+    QCOMPARE(w.chatView->document()->defaultStyleSheet(), QStringLiteral(".narr{}"));
+    QCOMPARE(w.stateView->document()->defaultStyleSheet(), QStringLiteral(".sec{}"));
+    QVERIFY(w.inputEdit->tabChangesFocus());
+    QCOMPARE(w.inputEdit->height(), 76);
+    QCOMPARE(w.sendButton->text(), QStringLiteral("说"));
+}
+
+void TestGamePage::overlayCoversThePage()
+{
+    Page page;
+    LoadingOverlay *overlay = page.widgets.loadOverlay;
+    page.widgets.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.widgets.page));
+    page.widgets.page->resize(900, 640);
+    QCOMPARE(overlay->geometry(), QRect(0, 0, 900, 640));  // hidden or not
+    overlay->cover(QStringLiteral("标题"), QStringLiteral("副标题"));
+    page.widgets.page->resize(1100, 720);
+    QCOMPARE(overlay->geometry(), QRect(0, 0, 1100, 720));
+    QCOMPARE(overlay->titleLabel()->text(), QStringLiteral("标题"));
+}
+
+void TestGamePage::openGate(Page &page, LoadingGate &gate)
+{
+    gate.setOverlay(page.widgets.loadOverlay);
+    gate.setInputs(page.widgets.inputEdit, page.widgets.sendButton);
+    gate.beginWorld();
+}
+
+void TestGamePage::worldGateLocksAndReleases()
+{
+    Page page;
+    page.widgets.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.widgets.page));
+    page.widgets.page->activateWindow();
+    page.widgets.inputEdit->setFocus();
+    QTRY_VERIFY(page.widgets.inputEdit->hasFocus());
+
+    LoadingGate gate;
+    QSignalSpy released(&gate, &LoadingGate::released);
+
+    // Closing a closed gate changes nothing.
+    gate.endWorld();
+    QCOMPARE(released.count(), 0);
+    QVERIFY(page.widgets.inputEdit->isEnabled());
+    QVERIFY(page.widgets.inputEdit->hasFocus());
+
+    openGate(page, gate);
+    QVERIFY(gate.isShown());
+    QVERIFY(gate.worldPending());
+    QVERIFY(gate.safetyTimerRunning());
+    LoadingOverlay *overlay = page.widgets.loadOverlay;
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(overlay->geometry(), page.widgets.page->rect());
+    QCOMPARE(overlay->titleLabel()->text(), QStringLiteral("正在生成世界"));
+    QCOMPARE(overlay->subLabel()->text(), QStringLiteral("人物、关系与头像正在落定，请稍候"));
+    QCOMPARE(overlay->progressBar()->maximum(), 0);  // busy
+    QVERIFY(!page.widgets.inputEdit->isEnabled());
+    QVERIFY(!page.widgets.sendButton->isEnabled());
+    QVERIFY(!page.widgets.inputEdit->hasFocus());
+    QTRY_VERIFY(overlay->hasFocus());
+
+    gate.endWorld();
+    QCOMPARE(released.count(), 1);
+    QVERIFY(!gate.isShown());
+    QVERIFY(!gate.worldPending());
+    QVERIFY(!gate.safetyTimerRunning());
+    QVERIFY(overlay->isHidden());
+    gate.endWorld();
+    QCOMPARE(released.count(), 1);
+}
+
+void TestGamePage::reopeningRestartsTheLimit()
+{
+    Page page;
+    LoadingGate gate(nullptr, 400);
+    QSignalSpy released(&gate, &LoadingGate::released);
+    openGate(page, gate);
+    QTest::qWait(250);
+    gate.beginWorld();
+    QTest::qWait(250);  // past the first opening's limit
+    QCOMPARE(released.count(), 0);
+    QVERIFY(gate.worldPending());
+    QTRY_COMPARE_WITH_TIMEOUT(released.count(), 1, 3000);
+    QTest::qWait(500);
+    QCOMPARE(released.count(), 1);  // no second timer was left running
+}
+
+void TestGamePage::safetyLimitReleases()
+{
+    Page page;
+    LoadingGate gate(nullptr, 50);
+    QSignalSpy released(&gate, &LoadingGate::released);
+    openGate(page, gate);
+    QTRY_COMPARE(released.count(), 1);
+    QVERIFY(!gate.isShown());
+    QVERIFY(!gate.worldPending());
+    QVERIFY(!gate.safetyTimerRunning());
+    QVERIFY(page.widgets.loadOverlay->isHidden());
+}
+
+void TestGamePage::portraitGateSettlesAtOnce()
+{
+    Page page;
+    LoadingGate gate;
+    QSignalSpy released(&gate, &LoadingGate::released);
+
+    // While the world gate is open it stays open.
+    openGate(page, gate);
+    gate.beginAvatar();
+    QVERIFY(!gate.avatarPending());
+    QVERIFY(gate.isShown());
+    QCOMPARE(released.count(), 0);
+    gate.endWorld();
+    QCOMPARE(released.count(), 1);
+
+    // With no gate up there is nothing to wait for.
+    gate.beginAvatar();
+    QVERIFY(!gate.isShown());
+    QCOMPARE(released.count(), 1);
+}
+
+void TestGamePage::resetClosesQuietly()
+{
+    Page page;
+    LoadingGate gate;
+    QSignalSpy released(&gate, &LoadingGate::released);
+    openGate(page, gate);
+    gate.reset();
+    QVERIFY(!gate.isShown());
+    QVERIFY(!gate.worldPending());
+    QVERIFY(!gate.safetyTimerRunning());
+    QVERIFY(page.widgets.loadOverlay->isHidden());
+    QCOMPARE(released.count(), 0);
+}
+
+LOOMERY_TEST_MAIN(TestGamePage)
+#include "tst_gamepage.moc"
