@@ -318,11 +318,6 @@ void TestCommunityEndpoints::endpointTable()
     FakeCommunityService service;
     QVERIFY(service.listen());
     qputenv("QUILLHOLLOW_COMMUNITY_URL", service.baseUrl().toUtf8());
-    // The fake service crashes on these routes (it reads a path id it never
-    // parsed); answer them from a script until it handles them.
-    static const QRegularExpression fakeGap(QStringLiteral("^/api/(posts/\\d+/comments|groups/\\d+/messages)$"));
-    if (fakeGap.match(row.rawPath).hasMatch())
-        service.scriptOnce(row.verb, row.rawPath, FakeHttpServer::jsonReply(200, QJsonObject{{"ok", true}}));
     if (row.kind == Kind::Download) {
         // A 200 without a body is a failure too; the row's own text must come back.
         FakeHttpServer::ScriptedReply empty;
