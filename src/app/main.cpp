@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QIcon>
 #include <QScreen>
-#include <QSettings>
 
 int main(int argc, char **argv)
 {
@@ -19,12 +18,7 @@ int main(int argc, char **argv)
         icon.addFile(QStringLiteral(":/assets/icons/app-icon-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
 
-    QString theme;
-    {
-        QSettings settings;
-        theme = normalizeThemeId(settings.value(QStringLiteral("ui/theme")).toString());
-    }
-    app.setStyleSheet(composeAppStyleSheet(theme));
+    installThemeStyle(&app, storedThemeId());
 
     QFont font(QStringLiteral("Microsoft YaHei"));
     font.setPixelSize(14);

@@ -533,10 +533,5 @@ void MainWindow::openCreateGroupDialog() {}
 
 // ---- Frame features not built yet ----
 
-void MainWindow::applyTheme(const QString &themeId)
-{
-    m_theme = themeId;
-}
-void MainWindow::openThemeDialog() {}
 void MainWindow::showFirstRunPrompt() {}
 void MainWindow::showStartTutorial() {}

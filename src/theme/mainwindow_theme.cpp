@@ -1,0 +1,30 @@
+#include "app/mainwindow.h"
+
+#include "theme/themedialog.h"
+#include "theme/themestyle.h"
+
+#include <QTextBrowser>
+
+void MainWindow::applyTheme(const QString &themeId)
+{
+    const QString key = normalizeThemeId(themeId);
+    const bool changed = key != m_theme;
+    m_theme = key;
+    applyAppTheme(key);
+
+    if (m_chatView)
+        m_chatView->document()->setDefaultStyleSheet(chatStyleForTheme(key));
+    if (m_stateView)
+        m_stateView->document()->setDefaultStyleSheet(stateStyleForTheme(key));
+    if (changed && m_chatView && !m_history.isEmpty())
+        rebuildChatWithPortraits();
+    if (m_mePage)
+        refreshMePage();
+    renderStatePanel();
+    repolishTopLevelDialogs();
+}
+
+void MainWindow::openThemeDialog()
+{
+    runThemeDialog(this, m_theme, [this](const QString &key) { applyTheme(key); });
+}
