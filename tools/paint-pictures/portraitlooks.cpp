@@ -72,9 +72,10 @@ QList<PortraitLook> makeStockPortraits()
         // f10: middle-aged woman, grey long hair, grey eyes, robe
         {.id = QStringLiteral("f10"), .female = true, .age = Age::Middle, .hair = rgb(0x9a9ca4), .hairStyle = HairStyle::Long,
          .fringe = Fringe::Parted, .hairLength = 500, .eyes = rgb(0x7b8794), .clothing = Clothing::CrossRobe, .cloth = rgb(0x2f5f63),
-         .clothAccent = rgb(0xf1ead8), .clothTrim = rgb(0xc9b27a), .skin = kFair, .backdropLight = rgb(0xeed8e2),
+         .clothAccent = rgb(0xf1ead8), .clothTrim = rgb(0x1d3b3e), .skin = kFair, .backdropLight = rgb(0xeed8e2),
          .backdropDark = rgb(0x9a6c84), .motif = Motif::Bokeh, .motifColor = rgb(0xfff0f6), .extras = Earrings,
-         .accessory = rgb(0xf0ead8), .smile = 0.3, .browTilt = 0.05, .eyeTilt = -0.05, .eyeOpen = 0.95, .gaze = 0, .sweep = 0.2},
+         .accessory = rgb(0xf0ead8), .smile = 0.3, .browTilt = 0.05, .eyeTilt = -0.05, .eyeOpen = 0.85, .gaze = 0, .sweep = 0.2,
+         .spikiness = 1, .build = 1.03, .blush = 0.5},
         // m01: young man, black short hair, blue eyes, coat
         {.id = QStringLiteral("m01"), .female = false, .age = Age::Young, .hair = rgb(0x202028), .hairStyle = HairStyle::Short,
          .fringe = Fringe::SideParted, .hairLength = 0, .eyes = rgb(0x3d7fd6), .clothing = Clothing::LongCoat, .cloth = rgb(0x2e3242),
@@ -92,7 +93,8 @@ QList<PortraitLook> makeStockPortraits()
          .fringe = Fringe::Parted, .hairLength = 520, .eyes = rgb(0xd0303c), .clothing = Clothing::CrossRobe, .cloth = rgb(0xeeeef2),
          .clothAccent = rgb(0xb5283a), .clothTrim = rgb(0x262430), .skin = kFair, .backdropLight = rgb(0xc2e2dc),
          .backdropDark = rgb(0x3b6a67), .motif = Motif::Moon, .motifColor = rgb(0xfdf6e0), .extras = NoExtra,
-         .accessory = QColor(), .smile = 0.1, .browTilt = -0.05, .eyeTilt = 0.3, .eyeOpen = 0.9, .gaze = 0, .sweep = -0.2},
+         .accessory = QColor(), .smile = 0.1, .browTilt = -0.05, .eyeTilt = 0.3, .eyeOpen = 0.9, .gaze = 0, .sweep = -0.2,
+         .spikiness = 1, .build = 0.96},
         // m04: young man, golden short hair, blue eyes, armour
         {.id = QStringLiteral("m04"), .female = false, .age = Age::Young, .hair = rgb(0xe8c15a), .hairStyle = HairStyle::Short,
          .fringe = Fringe::Swept, .hairLength = 0, .eyes = rgb(0x3a7fd8), .clothing = Clothing::Armour, .cloth = rgb(0xc3ccd8),
@@ -111,7 +113,8 @@ QList<PortraitLook> makeStockPortraits()
          .fringe = Fringe::Swept, .hairLength = 0, .eyes = rgb(0x34303a), .clothing = Clothing::Cloak, .cloth = rgb(0x2a2930),
          .clothAccent = rgb(0x3b3038), .clothTrim = rgb(0xa32a2a), .skin = kFair, .backdropLight = rgb(0xdcc4c8),
          .backdropDark = rgb(0x6d3a46), .motif = Motif::Petals, .motifColor = rgb(0xfff0f2), .extras = NoExtra,
-         .accessory = rgb(0xb8343a), .smile = -0.1, .browTilt = -0.35, .eyeTilt = 0.35, .eyeOpen = 0.95, .gaze = 0, .sweep = -1},
+         .accessory = rgb(0xb8343a), .smile = -0.1, .browTilt = -0.35, .eyeTilt = 0.35, .eyeOpen = 0.85, .gaze = 0, .sweep = -1,
+         .spikiness = 1, .build = 0.98, .blush = 0.5},
         // m07: old man, white short hair, golden eyes, robe
         {.id = QStringLiteral("m07"), .female = false, .age = Age::Old, .hair = rgb(0xeeeeee), .hairStyle = HairStyle::Short,
          .fringe = Fringe::Receding, .hairLength = 0, .eyes = rgb(0xe0a82c), .clothing = Clothing::CrossRobe, .cloth = rgb(0x6f8097),
@@ -124,7 +127,7 @@ QList<PortraitLook> makeStockPortraits()
          .clothAccent = rgb(0x6e1f22), .clothTrim = rgb(0xc0392e), .skin = kBronze, .backdropLight = rgb(0xbccbd1),
          .backdropDark = rgb(0x3b4e56), .motif = Motif::Embers, .motifColor = rgb(0xff8a3a), .extras = Scar,
          .accessory = QColor(), .smile = -0.2, .browTilt = -0.4, .eyeTilt = 0.3, .eyeOpen = 1, .gaze = 0, .sweep = 0.3,
-         .spikiness = 1.2},
+         .spikiness = 1.2, .build = 1.05},
         // m09: boy, blue short hair, purple eyes, school uniform
         {.id = QStringLiteral("m09"), .female = false, .age = Age::Teen, .hair = rgb(0x3f68b5), .hairStyle = HairStyle::Short,
          .fringe = Fringe::Pointed, .hairLength = 0, .eyes = rgb(0x8e57d0), .clothing = Clothing::Blazer, .cloth = rgb(0x27345c),
@@ -158,7 +161,8 @@ const PortraitLook &glassPortrait()
         .fringe = Fringe::Messy, .hairLength = 500, .eyes = rgb(0x5d5866), .clothing = Clothing::Sweater, .cloth = rgb(0x8b95a5),
         .clothAccent = rgb(0x8b95a5), .clothTrim = rgb(0x6b7484), .skin = rgb(0xfbe7de), .backdropLight = rgb(0x5d6e88),
         .backdropDark = rgb(0x1d2637), .motif = Motif::Rain, .motifColor = rgb(0xc8d8f0), .extras = Plaster,
-        .accessory = QColor(), .smile = 0.0, .browTilt = 0.45, .eyeTilt = -0.2, .eyeOpen = 1.05, .gaze = -0.35, .sweep = -0.3};
+        .accessory = QColor(), .smile = 0.0, .browTilt = 0.45, .eyeTilt = -0.2, .eyeOpen = 1.05, .gaze = -0.35, .sweep = -0.3,
+        .spikiness = 1, .build = 0.92, .blush = 0.45};
     return look;
 }
 

@@ -61,8 +61,10 @@ Geometry geometryFor(const PortraitLook &l)
     g.eyeY = r.eyeY;
     g.eyeW = r.eyeW;
     g.eyeH = r.eyeH * l.eyeOpen;
-    g.cheekW = r.cheekW;
-    g.jawW = r.jawW;
+    g.cheekW = r.cheekW * l.build;
+    g.jawW = r.jawW * l.build;
+    g.neckW *= l.build;
+    g.shoulderW *= l.build * l.build;
     g.jawY = r.jawY;
     g.chinY = r.chinY;
     g.eyeDx = g.eyeW * 0.5 + 20;
@@ -1047,7 +1049,7 @@ private:
         hood.cubicTo(c - n - spread - 10, y - 50, c - n - 20, g.jawY - 4, c, g.jawY - 10);
         hood.cubicTo(c + n + 20, g.jawY - 4, c + n + spread + 10, y - 50, c + n + spread, y + 10);
         hood.closeSubpath();
-        const QColor tone = l.clothing == Clothing::Cloak ? l.cloth : l.cloth;
+        const QColor tone = l.cloth;
         QLinearGradient grad(0, g.jawY, 0, y + 10);
         grad.setColorAt(0, shade(tone, 0.45));
         grad.setColorAt(1, shade(tone, 0.15));
@@ -1065,7 +1067,7 @@ private:
         p.drawPath(inner);
     }
 
-    // Stand-up collars rise behind the neck.
+    // The robe's stand-up collar rises behind the neck.
     void collarBehind()
     {
         const double c = cx(), y = g.shoulderY, n = g.neckW;
@@ -1350,7 +1352,7 @@ private:
         p.setPen(QPen(l.clothAccent, 6, Qt::SolidLine, Qt::FlatCap));
         p.drawPath(trim);
         p.setPen(QPen(shade(l.clothAccent, 0.3), 1.2));
-        p.drawPath(trim.translated(0, 0));
+        p.drawPath(trim);
         p.restore();
         for (int i = 0; i < 3; ++i) {
             p.setPen(QPen(shade(l.clothAccent, 0.4), 1));
@@ -1434,7 +1436,6 @@ private:
         rim.cubicTo(c - n - 40, y + 34, c + n + 40, y + 34, c + n + 56, y - 26);
         rim.cubicTo(c + n + 30, y - 8, c - n - 30, y - 8, c - n - 56, y - 26);
         rim.closeSubpath();
-        QPainterPath band = rim;
         p.save();
         p.setClipPath(bodyShape);
         QLinearGradient grad(0, y - 30, 0, y + 30);
@@ -1442,7 +1443,7 @@ private:
         grad.setColorAt(1, shade(l.cloth, 0.18));
         p.setPen(QPen(shade(l.cloth, 0.4), 1.6));
         p.setBrush(grad);
-        p.drawPath(band);
+        p.drawPath(rim);
         p.restore();
         outline(bodyShape, shade(l.cloth, 0.45));
         // drawstrings
@@ -2028,8 +2029,6 @@ private:
         ageLines();
         if (has(Scar))
             scar();
-        if (has(Freckles))
-            freckles();
         if (has(Plaster))
             plaster();
         if (has(Beard))
@@ -2045,6 +2044,7 @@ private:
             strength += 0.12;
         if (l.age == Age::Old || l.age == Age::Middle)
             strength *= 0.5;
+        strength *= l.blush;
         for (int s : {-1, 1}) {
             const QPointF c(cx() + s * (g.eyeDx + 6), g.eyeY + g.eyeH * 0.5 + 24);
             QRadialGradient grad(c, 34);
@@ -2220,7 +2220,7 @@ private:
         if (l.age != Age::Middle && l.age != Age::Old)
             return;
         const double c = cx();
-        const double a = l.age == Age::Old ? 0.5 : 0.17;
+        const double a = l.age == Age::Old ? 0.5 : 0.22;
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(skinDeep, a));
         auto line = [&](QPointF p0, QPointF p1, QPointF p2, double w) {
@@ -2255,18 +2255,6 @@ private:
         p.drawLine(a, b);
         p.setPen(QPen(withAlpha(tint(l.skin, 0.4), 0.9), 2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(a, b);
-    }
-
-    void freckles()
-    {
-        Scatter sc(l.id + QStringLiteral("/freckles"));
-        p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(skinDeep, 0.4));
-        for (int i = 0; i < 16; ++i) {
-            const int s = i % 2 ? 1 : -1;
-            const QPointF c(cx() + s * sc.range(14, 52), g.eyeY + g.eyeH * 0.5 + sc.range(8, 24));
-            p.drawEllipse(c, 1.4, 1.4);
-        }
     }
 
     void plaster()

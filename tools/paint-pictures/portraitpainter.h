@@ -73,9 +73,8 @@ enum Extra : unsigned {
     Circlet = 1u << 8,
     Wavy = 1u << 9,         // wavy long hair
     GreyTemples = 1u << 10,
-    Freckles = 1u << 11,
-    Hairpin = 1u << 12,
-    Plaster = 1u << 13,     // a small plaster on the cheek
+    Hairpin = 1u << 11,
+    Plaster = 1u << 12,     // a small plaster on the cheek
 };
 
 struct PortraitLook {
@@ -105,6 +104,8 @@ struct PortraitLook {
     double gaze = 0;        // irises shifted sideways, -1 .. 1
     double sweep = 0;       // fringe and tail direction, -1 left .. 1 right
     double spikiness = 1;   // height of spiky hair
+    double build = 1;       // widths of face, neck and shoulders: < 1 slight, > 1 broad
+    double blush = 1;       // strength of the cheeks' colour
 };
 
 // The portrait at size x size pixels, opaque.
