@@ -1,5 +1,7 @@
 #include "story/presentation/avatarhelpers.h"
 
+#include "theme/themepalette.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,21 +21,6 @@ QString firstCharacter(const QString &text)
         return text.left(2);
     return text.left(1);
 }
-
-struct InitialColors
-{
-    const char *themeId;
-    const char *disc;
-    const char *letters;
-};
-
-// The soft accent and accent of each theme; the first row is the default.
-constexpr InitialColors kInitialColors[] = {
-    {"mist", "#e8f0f9", "#4a6d92"},
-    {"bookcase", "#efe0ca", "#8a5a34"},
-    {"starry", "#1d2a55", "#6f8cff"},
-    {"arcane", "#2c2050", "#a678f2"},
-};
 
 }  // namespace
 
@@ -136,12 +123,8 @@ void drawInitialAvatar(QLabel *label, int size, const QColor &discColor, const Q
 
 void drawInitialAvatar(QLabel *label, int size, const QString &themeId)
 {
-    const InitialColors *colors = &kInitialColors[0];
-    for (const InitialColors &row : kInitialColors) {
-        if (themeId == QLatin1String(row.themeId))
-            colors = &row;
-    }
-    drawInitialAvatar(label, size, QColor(QLatin1String(colors->disc)), QColor(QLatin1String(colors->letters)));
+    const ThemePalette &palette = themePalette(themeId);
+    drawInitialAvatar(label, size, palette.color(ThemePalette::ACCENT_SOFT), palette.color(ThemePalette::ACCENT));
 }
 
 void setAvatarPixmap(QLabel *label, const QPixmap &pixmap, int size)

@@ -12,12 +12,10 @@ void TranscriptDocument::registerResources()
         m_registrar(m_view->document());
 }
 
-void TranscriptDocument::insertBlockAtEnd(const QString &html)
+void TranscriptDocument::insertBlockAtEnd(QTextCursor &cursor, const QString &html)
 {
-    QTextDocument *document = m_view->document();
-    QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
-    if (!document->isEmpty())
+    if (!cursor.document()->isEmpty())
         cursor.insertBlock();
     cursor.insertHtml(html);
 }
@@ -35,7 +33,8 @@ void TranscriptDocument::append(const QString &html)
     if (!m_view || html.isEmpty())
         return;
     registerResources();
-    insertBlockAtEnd(html);
+    QTextCursor cursor(m_view->document());
+    insertBlockAtEnd(cursor, html);
     scrollToEnd();
 }
 
@@ -109,6 +108,7 @@ void TranscriptDocument::rewindTo(int position, int historySize)
 void TranscriptDocument::clear()
 {
     m_cards.clear();
+    m_fragments.clear();
     if (m_view)
         m_view->clear();
 }
@@ -123,12 +123,43 @@ void TranscriptDocument::rebuild(const QList<ChatMessage> &history, const Rebuil
     // Clearing the view also drops the document's resources, so they are put
     // back afterwards; nothing changes them while the blocks go in.
     m_view->clear();
+    // The scroll bar keeps its room while the document is refilled, so the
+    // layout is done once at the final width, not again when the bar returns.
+    const Qt::ScrollBarPolicy scrollPolicy = m_view->verticalScrollBarPolicy();
+    if (scrollPolicy == Qt::ScrollBarAsNeeded)
+        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_view->document()->setDefaultStyleSheet(parts.styleSheet);
     registerResources();
 
-    const auto insert = [this](const QString &html) {
-        if (!html.isEmpty())
-            insertBlockAtEnd(html);
+    // Parsing is most of the cost of a block; the blocks that did not change
+    // since the last rebuild are taken ready-parsed.
+    if (m_fragmentStyleSheet != parts.styleSheet) {
+        m_fragments.clear();
+        m_fragmentStyleSheet = parts.styleSheet;
+    }
+    QHash<QString, QTextDocumentFragment> used;
+    used.reserve(m_fragments.size());
+
+    // One edit block: the layout hears of the new content once, at the end,
+    // instead of after every block.
+    QTextDocument *document = m_view->document();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    const auto insert = [&](const QString &html) {
+        if (html.isEmpty())
+            return;
+        auto found = used.constFind(html);
+        if (found == used.constEnd()) {
+            auto cached = m_fragments.constFind(html);
+            const QTextDocumentFragment fragment = cached != m_fragments.constEnd()
+                                                       ? cached.value()
+                                                       : QTextDocumentFragment::fromHtml(html, document);
+            found = used.insert(html, fragment);
+        }
+        cursor.movePosition(QTextCursor::End);
+        if (!document->isEmpty())
+            cursor.insertBlock();
+        cursor.insertFragment(found.value());
     };
     insert(parts.preludeHtml);
 
@@ -159,5 +190,9 @@ void TranscriptDocument::rebuild(const QList<ChatMessage> &history, const Rebuil
 
     if (!parts.completionHtml.isEmpty() && !hasCard(CardKind::Completion))
         insert(parts.completionHtml);
+    cursor.endEditBlock();
+    m_fragments = std::move(used);
     scrollToEnd();
+    if (scrollPolicy == Qt::ScrollBarAsNeeded)
+        m_view->setVerticalScrollBarPolicy(scrollPolicy);
 }

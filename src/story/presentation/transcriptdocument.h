@@ -2,13 +2,16 @@
 
 #include "services/storyrecords.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QTextDocumentFragment>
 
 #include <functional>
 
 class QTextBrowser;
+class QTextCursor;
 class QTextDocument;
 
 // The story transcript: HTML blocks appended to the end of a read-only text
@@ -91,10 +94,14 @@ public:
 
 private:
     void registerResources();
-    void insertBlockAtEnd(const QString &html);
+    static void insertBlockAtEnd(QTextCursor &cursor, const QString &html);
     void scrollToEnd();
 
     QPointer<QTextBrowser> m_view;
     ResourceRegistrar m_registrar;
     QList<Card> m_cards;
+    // The blocks of the last rebuild, parsed under m_fragmentStyleSheet: a
+    // rebuild that follows a portrait change parses only the blocks it changed.
+    QHash<QString, QTextDocumentFragment> m_fragments;
+    QString m_fragmentStyleSheet;
 };

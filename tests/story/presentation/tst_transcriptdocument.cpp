@@ -10,6 +10,7 @@
 #include "story/presentation/transcripthtml.h"
 
 #include <QJsonObject>
+#include <QTextBlock>
 #include <QTextBrowser>
 
 #include <memory>
@@ -82,6 +83,7 @@ private slots:
     void appendBasics();
     void cardsSurviveRebuild();
     void rebuildShowsPortraitsLearnedLater();
+    void rebuildRestylesEveryBlock();
     void rewindDropsCardsOfUndoneTurns();
 
 private:
@@ -313,6 +315,7 @@ void TestTranscriptDocument::cardsSurviveRebuild()
             at = next;
         }
         QCOMPARE(t.view.document()->defaultStyleSheet(), parts.styleSheet);
+        QCOMPARE(t.view.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     }
 
     // A finished story whose card is not kept gets its completion card at the end.
@@ -346,6 +349,25 @@ void TestTranscriptDocument::rebuildShowsPortraitsLearnedLater()
     const QImage image = render::draw(t.view.document());
     const QColor center = render::averageAround(image, render::placedImages(t.view.document()).first().rect.center(), 3);
     QVERIFY(render::colorDistance(center, color) < 30);
+}
+
+void TestTranscriptDocument::rebuildRestylesEveryBlock()
+{
+    Transcript t;
+    const QList<ChatMessage> history = {{QStringLiteral("assistant"), QStringLiteral("雨停了。")}};
+    const auto narrationColor = [&t] {
+        for (QTextBlock block = t.view.document()->begin(); block.isValid(); block = block.next()) {
+            if (block.text() == QStringLiteral("雨停了。"))
+                return block.begin().fragment().charFormat().foreground().color();
+        }
+        return QColor();
+    };
+    for (const QColor &color : {QColor(200, 0, 0), QColor(0, 150, 0), QColor(200, 0, 0)}) {
+        TranscriptDocument::RebuildParts parts = t.parts();
+        parts.styleSheet = QStringLiteral(".narr { color: %1; }").arg(color.name());
+        t.doc.rebuild(history, parts);
+        QCOMPARE(narrationColor(), color);
+    }
 }
 
 void TestTranscriptDocument::rewindDropsCardsOfUndoneTurns()
