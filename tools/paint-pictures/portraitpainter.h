@@ -5,9 +5,10 @@
 // nose and mouth, hair behind and in front of the face, and accessories.
 //
 // Everything is drawn on a 512-unit square and scaled to the requested size.
-// The head sits in the middle of the square (eyes on the line y = 0.52, the
-// face between x = 0.32 and 0.68), so a picture still shows the whole face
-// when it is cut to its inscribed circle. The painting is a pure function of
+// The head sits in the middle of the square (hair from y = 0.17, eyes on the
+// line y = 0.52, chin near y = 0.7, the face between x = 0.32 and 0.68 or so,
+// shoulders from y = 0.83), so a picture still shows the whole face when it is
+// cut to its inscribed circle. The painting is a pure function of
 // its arguments: any scatter (background motifs, strand jitter) is seeded by
 // the look's id.
 
