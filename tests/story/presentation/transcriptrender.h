@@ -14,6 +14,8 @@
 #include <QTextFragment>
 #include <QTextLayout>
 
+#include <memory>
+
 namespace render {
 
 inline const QColor kPaper(255, 0, 255);  // a ground no picture uses
@@ -24,8 +26,11 @@ struct PlacedImage
     QRect rect;
 };
 
-inline QImage draw(QTextDocument *document, int width = 640)
+// The document is copied first: a view lays out its own document at the view's
+// width, whatever width is asked for here.
+inline QImage draw(const QTextDocument *source, int width = 640)
 {
+    std::unique_ptr<QTextDocument> document(source->clone());
     document->setTextWidth(width);
     const QSizeF size = document->size();
     QImage image(width, int(size.height()) + 1, QImage::Format_ARGB32);
@@ -38,8 +43,9 @@ inline QImage draw(QTextDocument *document, int width = 640)
 
 // Every inline picture of the document with the rectangle it occupies, laid
 // out at the width draw() uses.
-inline QList<PlacedImage> placedImages(QTextDocument *document, int width = 640)
+inline QList<PlacedImage> placedImages(const QTextDocument *source, int width = 640)
 {
+    std::unique_ptr<QTextDocument> document(source->clone());
     document->setTextWidth(width);
     document->size();  // finishes the layout
     QList<PlacedImage> out;

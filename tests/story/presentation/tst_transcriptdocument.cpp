@@ -61,11 +61,16 @@ struct Transcript
     QString mainSpeaker;
 };
 
-// The colour a picture shows at its centre once it is drawn as a 46-pixel portrait.
+// The colour a picture shows at its centre once it is drawn as a 46-pixel
+// portrait, drawn the way the document draws it.
 QColor expectedCenter(const QString &path)
 {
-    const QImage picture = circularImage(QImage(path), 92).scaled(46, 46, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return render::averageAround(picture, QPoint(23, 23), 3);
+    QImage canvas(46, 46, QImage::Format_ARGB32);
+    canvas.fill(render::kPaper);
+    QPainter painter(&canvas);
+    painter.drawImage(canvas.rect(), circularImage(QImage(path), 92));
+    painter.end();
+    return render::averageAround(canvas, canvas.rect().center(), 10);
 }
 
 }  // namespace
@@ -135,7 +140,7 @@ void TestTranscriptDocument::speakerPortraitsResolve()
     for (const render::PlacedImage &p : placed) {
         QVERIFY2(colorBySource.contains(p.source), qPrintable(p.source));
         QCOMPARE(p.rect.size(), QSize(46, 46));
-        const QColor center = render::averageAround(image, p.rect.center(), 3);
+        const QColor center = render::averageAround(image, p.rect.center(), 10);
         QVERIFY2(render::colorDistance(center, colorBySource.value(p.source)) < 30,
                  qPrintable(p.source + QStringLiteral(" shows ") + center.name()));
         // Round: the corners of the square stay unpainted.
@@ -187,7 +192,7 @@ void TestTranscriptDocument::stockFixedPlayerAndOwnPictures()
             if (p.source != e.source)
                 continue;
             found = true;
-            const QColor center = render::averageAround(image, p.rect.center(), 3);
+            const QColor center = render::averageAround(image, p.rect.center(), 10);
             QVERIFY2(render::colorDistance(center, e.color) < 45,
                      qPrintable(e.source + QStringLiteral(": ") + center.name() + QStringLiteral(" vs ") + e.color.name()));
             if (e.round)
@@ -347,7 +352,7 @@ void TestTranscriptDocument::rebuildShowsPortraitsLearnedLater()
     t.doc.rebuild(history, t.parts());
     QCOMPARE(sources(), QStringList{speakerImageSource(QStringLiteral("李雷"))});
     const QImage image = render::draw(t.view.document());
-    const QColor center = render::averageAround(image, render::placedImages(t.view.document()).first().rect.center(), 3);
+    const QColor center = render::averageAround(image, render::placedImages(t.view.document()).first().rect.center(), 10);
     QVERIFY(render::colorDistance(center, color) < 30);
 }
 
