@@ -5,6 +5,7 @@
 #include "fakes/fakecommunityservice.h"
 #include "platform/credentialstore.h"
 #include "services/communityclient.h"
+#include "support/callbackoutcome.h"
 #include "support/testenv.h"
 
 #include <QDirIterator>
@@ -19,34 +20,6 @@ namespace {
 const QString TokenEntry = QStringLiteral("community/token");
 const QString Expired = QStringLiteral("登录已失效，请重新登录");
 
-struct Outcome
-{
-    int calls = 0;
-    bool ok = false;
-    QJsonObject object;
-    QByteArray bytes;
-    QString error;
-};
-
-JsonCallback jsonInto(Outcome &out)
-{
-    return [&out](bool ok, const QJsonObject &object, const QString &error) {
-        ++out.calls;
-        out.ok = ok;
-        out.object = object;
-        out.error = error;
-    };
-}
-
-MediaCallback mediaInto(Outcome &out)
-{
-    return [&out](bool ok, const QByteArray &bytes, const QString &error) {
-        ++out.calls;
-        out.ok = ok;
-        out.bytes = bytes;
-        out.error = error;
-    };
-}
 
 // Waits for the one answer and makes sure no second one follows.
 bool settle(Outcome &out, int timeoutMs = 10000)

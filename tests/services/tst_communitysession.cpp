@@ -5,6 +5,7 @@
 #include "fakes/fakecommunityservice.h"
 #include "platform/credentialstore.h"
 #include "services/communityclient.h"
+#include "support/callbackoutcome.h"
 #include "support/testenv.h"
 
 #include <QJsonArray>
@@ -12,34 +13,6 @@
 
 namespace {
 
-struct Outcome
-{
-    int calls = 0;
-    bool ok = false;
-    QJsonObject object;
-    QByteArray bytes;
-    QString error;
-};
-
-JsonCallback jsonInto(Outcome &out)
-{
-    return [&out](bool ok, const QJsonObject &object, const QString &error) {
-        ++out.calls;
-        out.ok = ok;
-        out.object = object;
-        out.error = error;
-    };
-}
-
-MediaCallback mediaInto(Outcome &out)
-{
-    return [&out](bool ok, const QByteArray &bytes, const QString &error) {
-        ++out.calls;
-        out.ok = ok;
-        out.bytes = bytes;
-        out.error = error;
-    };
-}
 
 // Runs one operation and waits for its answer.
 template<typename Call>
