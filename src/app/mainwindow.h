@@ -141,6 +141,14 @@ public:
     void loadCachedSelfAvatar();
     void restoreSession();
     bool ensureCommunityLogin();
+    void setAuthMode(bool login);
+    void submitAuth();
+    void showAuthError(const QString &text);
+    void refreshAuthPrimary();
+    void enterApp();
+    void applyCommunityUser(const CommunityUser &user);
+    void logoutCommunity();
+    void applySelfAvatar(const QPixmap &picture);
     void changeAvatar();
     void openMePage();
     void refreshMePage();
@@ -271,6 +279,30 @@ public:
     TutorialOverlay *m_meTutorial = nullptr;
     QPixmap m_selfAvatar;
     int m_meDossierSelection = -1;
+    QPushButton *m_loginTab = nullptr;
+    QPushButton *m_registerTab = nullptr;
+    QStackedWidget *m_authForms = nullptr;  // page 0 login, page 1 registration
+    QLineEdit *m_loginPasswordEdit = nullptr;
+    QLineEdit *m_registerAccountEdit = nullptr;
+    QLineEdit *m_registerNicknameEdit = nullptr;
+    QLineEdit *m_registerPasswordEdit = nullptr;
+    QLineEdit *m_registerConfirmEdit = nullptr;
+    QLabel *m_authError = nullptr;
+    QLabel *m_authHint = nullptr;
+    QPushButton *m_authPrimary = nullptr;
+    QPushButton *m_authLink = nullptr;
+    QPushButton *m_offlineButton = nullptr;
+    enum class AuthRequest { None, Restore, Login, Registration };
+    AuthRequest m_authRequest = AuthRequest::None;  // the sign-in page's request in flight
+    int m_accountGeneration = 0;  // raised whenever the signed-in user changes; late answers compare it
+    bool m_appEntered = false;
+    int m_followersCount = 0;
+    int m_followingCount = 0;
+    QLabel *m_heroName = nullptr;
+    QHash<int, QPixmap> m_avatarCache;
+    QHash<int, int> m_avatarCacheVersion;
+    QHash<int, QPixmap> m_backgroundCache;
+    QHash<int, int> m_backgroundCacheVersion;
 
     // ---- Community page ----
     QWidget *m_communityPage = nullptr;
@@ -297,4 +329,8 @@ public:
     bool m_bannerIsGroup = false;
     QString m_bannerName;
     int m_lastNotificationCount = -1;
+    QHash<int, int> m_peerUnread;      // peer id -> unread count at the previous poll
+    bool m_peerUnreadPrimed = false;
+    QHash<int, int> m_groupUnreadSeen; // group id -> unread count at the previous poll
+    bool m_groupUnreadPrimed = false;
 };

@@ -38,42 +38,6 @@ QWidget *newPage(const QString &name)
 
 // ---- Sign-in ----
 
-void MainWindow::buildAuthPage()
-{
-    m_authPage = newPage(QStringLiteral("authPage"));
-    auto *layout = new QVBoxLayout(m_authPage);
-    layout->addStretch(1);
-    m_loginAccountEdit = new QLineEdit(m_authPage);
-    m_loginAccountEdit->setPlaceholderText(QStringLiteral("账号"));
-    layout->addWidget(m_loginAccountEdit, 0, Qt::AlignHCenter);
-    auto *offline = new QPushButton(QStringLiteral("离线写作"), m_authPage);
-    layout->addWidget(offline, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    connect(offline, &QPushButton::clicked, this, [this] {
-        m_offlineMode = true;
-        fadeToPage(m_startPage);
-        syncNavCheckedToPage();
-    });
-    m_ui->stack->addWidget(m_authPage);
-}
-
-void MainWindow::restoreSession()
-{
-    if (m_authPage)
-        m_ui->stack->setCurrentWidget(m_authPage);
-    if (m_loginAccountEdit)
-        m_loginAccountEdit->setFocus();
-}
-
-bool MainWindow::ensureCommunityLogin()
-{
-    if (m_community && m_community->hasToken() && !m_offlineMode && m_currentUser.id > 0)
-        return true;
-    modal::information(this, QStringLiteral("需要登录"), QStringLiteral("登录后才能使用社区。"));
-    showAuthPage();
-    return false;
-}
-
 void MainWindow::changeAvatar()
 {
     ensureCommunityLogin();
@@ -86,6 +50,11 @@ void MainWindow::loadCachedSelfAvatar()
     QImage image;
     if (QFile::exists(path) && image.load(path))
         m_selfAvatar = QPixmap::fromImage(image);
+}
+
+void MainWindow::applySelfAvatar(const QPixmap &picture)
+{
+    m_selfAvatar = picture;
 }
 
 // ---- Start page ----

@@ -1,0 +1,199 @@
+// Who the player is towards the community during a run: the restore of a
+// remembered session, entering the program, the login gate, applying a user,
+// offline writing and logout.
+#include "app/mainwindow.h"
+
+#include "account/accountsettings.h"
+#include "account/accounttexts.h"
+#include "account/selfavatarfile.h"
+#include "app/modal.h"
+#include "story/setup/playername.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace {
+
+void setChecked(std::initializer_list<QPushButton *> tabs, bool checked)
+{
+    for (QPushButton *tab : tabs) {
+        if (tab)
+            tab->setChecked(checked);
+    }
+}
+
+}  // namespace
+
+void MainWindow::restoreSession()
+{
+    showAuthPage();
+    if (!m_community || !m_community->hasToken())
+        return;
+
+    if (m_authHint) {
+        m_authHint->setText(accounttext::restoring());
+        m_authHint->show();
+    }
+    m_authRequest = AuthRequest::Restore;
+    refreshAuthPrimary();
+
+    const int generation = m_accountGeneration;
+    m_community->fetchMe([this, generation](bool ok, const QJsonObject &reply, const QString &error) {
+        // After a logout the restore was given up (and the button freed then);
+        // its late answer must not bring the old account back.
+        if (generation != m_accountGeneration)
+            return;
+        if (m_authRequest == AuthRequest::Restore)
+            m_authRequest = AuthRequest::None;
+        refreshAuthPrimary();
+
+        if (ok) {
+            const QJsonObject stats = reply.value(QLatin1String("stats")).toObject();
+            m_followingCount = stats.value(QLatin1String("following")).toInt();
+            m_followersCount = stats.value(QLatin1String("followers")).toInt();
+            applyCommunityUser(CommunityClient::userFromJson(reply.value(QLatin1String("user")).toObject()));
+            enterApp();
+            return;
+        }
+        if (m_authHint) {
+            m_authHint->setText(error);
+            m_authHint->show();
+        }
+        // Only a refused session is forgotten; an unreachable service keeps
+        // the token for the next start.
+        if (error.contains(accounttext::expiredMarker())) {
+            m_community->clearToken();
+            showAuthError(accounttext::sessionExpired());
+        }
+    });
+}
+
+void MainWindow::enterApp()
+{
+    if (!m_startPage)
+        return;
+
+    setChecked({m_startNavMessages, m_meNavMessages, m_communityNavMessages, m_messagesNavStory,
+                m_messagesNavMessages},
+               false);
+    m_ui->stack->setCurrentWidget(m_startPage);
+    setChecked({m_startNavStory, m_meNavStory, m_communityNavStory}, true);
+    setChecked({m_startNavCommunity, m_meNavCommunity, m_communityNavCommunity, m_startNavMe, m_meNavMe,
+                m_communityNavMe},
+               false);
+
+    refreshMePage();
+    refreshSessionList();
+    refreshMessageBadge();
+
+    if (m_appEntered)
+        return;
+    m_appEntered = true;
+    QTimer::singleShot(700, this, &MainWindow::showFirstRunPrompt);
+    if (claimOneTimeNotice()) {
+        QTimer::singleShot(1500, this, [this] {
+            modal::information(this, accounttext::noticeTitle(), accounttext::noticeText());
+        });
+    }
+}
+
+bool MainWindow::ensureCommunityLogin()
+{
+    if (m_community && m_community->hasToken() && !m_offlineMode && m_currentUser.id > 0)
+        return true;
+    modal::information(this, accounttext::loginGateTitle(), accounttext::loginGateText());
+    showAuthPage();
+    return false;
+}
+
+void MainWindow::applyCommunityUser(const CommunityUser &user)
+{
+    // The same account again (a refetch, a profile save) keeps what belongs to
+    // the session; only a change of account starts the per-user state afresh.
+    const bool sameUser = user.id > 0 && user.id == m_currentUser.id;
+    m_currentUser = user;
+    m_offlineMode = false;
+
+    if (!sameUser) {
+        ++m_accountGeneration;
+        m_peerUnread.clear();
+        m_groupUnreadSeen.clear();
+        m_peerUnreadPrimed = false;
+        m_groupUnreadPrimed = false;
+    }
+
+    m_db.setOwnerId(user.id);
+    writeSignedInUserSettings(user);
+
+    if (!sameUser) {
+        m_avatarCache.clear();
+        m_avatarCacheVersion.clear();
+        m_backgroundCache.clear();
+        m_backgroundCacheVersion.clear();
+    }
+
+    if (m_heroName) {
+        m_heroName->setTextFormat(Qt::PlainText);
+        m_heroName->setText(user.nickname);
+    }
+    if (!sameUser && m_nameInput) {
+        const QString name = sanitizeName(user.nickname);
+        if (!name.isEmpty())
+            m_nameInput->setText(name);
+    }
+    refreshMePage();
+}
+
+void MainWindow::logoutCommunity()
+{
+    if (!m_community)
+        return;
+    if (modal::question(this, accounttext::logoutTitle(), accounttext::logoutQuestion(),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+
+    const QString account = m_currentUser.username;
+    // Both requests carry the token held now; their answers change nothing
+    // (the client itself drops a late logout answer once a newer token is held).
+    if (m_community->hasToken())
+        m_community->setPresenceOffline({});
+    m_community->logout({});
+    m_community->clearToken();
+
+    ++m_accountGeneration;
+    if (m_authRequest == AuthRequest::Restore)
+        m_authRequest = AuthRequest::None;  // its answer is dropped now
+
+    m_offlineMode = false;
+    m_currentUser = CommunityUser();
+    m_peerUnread.clear();
+    m_groupUnreadSeen.clear();
+    m_peerUnreadPrimed = false;
+    m_groupUnreadPrimed = false;
+    m_db.setOwnerId(0);
+    m_followersCount = 0;
+    m_followingCount = 0;
+    m_avatarCache.clear();
+    m_avatarCacheVersion.clear();
+    m_backgroundCache.clear();
+    m_backgroundCacheVersion.clear();
+
+    const QString avatarFile = selfAvatarCachePath();
+    if (!avatarFile.isEmpty())
+        QFile::remove(avatarFile);
+    applySelfAvatar(QPixmap());
+
+    if (m_loginAccountEdit)
+        m_loginAccountEdit->setText(account);
+    if (m_loginPasswordEdit)
+        m_loginPasswordEdit->clear();
+    setAuthMode(true);
+    showAuthPage();
+    refreshMePage();
+}
