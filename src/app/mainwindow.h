@@ -104,6 +104,10 @@ public:
     // ---- Tutorials (tutorial/mainwindow_tutorial.cpp) ----
     void showFirstRunPrompt();
     void showStartTutorial();
+    bool tutorialFlag(const QString &key) const;
+    void setTutorialFlag(const QString &key);
+    void maybeShowTutorial();
+    void showTutorial();
 
     // ---- Update (app/mainwindow_update.cpp) ----
     void checkForUpdates();

@@ -502,5 +502,3 @@ void MainWindow::openCreateGroupDialog() {}
 
 // ---- Frame features not built yet ----
 
-void MainWindow::showFirstRunPrompt() {}
-void MainWindow::showStartTutorial() {}

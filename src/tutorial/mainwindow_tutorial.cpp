@@ -1,0 +1,212 @@
+// The main window's tours and the first-run prompt: the game-page tour once a
+// story opens, the full tour across the pages, and the prompt that offers it.
+#include "app/mainwindow.h"
+
+#include "app/modal.h"
+#include "tutorial/firstrundialog.h"
+#include "tutorial/tourplan.h"
+#include "tutorial/tutorialflags.h"
+#include "tutorial/tutorialoverlay.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+using tourplan::Page;
+using tourplan::Target;
+
+// Tour targets on pages whose builders are still being filled in: a member
+// the window does not declare yet reads as null, exactly like a widget its
+// page builder did not create, so its step is left out of the tour.
+template <typename T, typename Get>
+T *optionalMember(MainWindow *window, Get get)
+{
+    if constexpr (requires { get(window); })
+        return get(window);
+    else
+        return nullptr;
+}
+
+#define OPTIONAL_MEMBER(Type, window, member) \
+    optionalMember<Type>((window), [](auto *w) -> decltype(w->member) { return w->member; })
+
+TutorialOverlay *tourOverlay(MainWindow *window)
+{
+    return OPTIONAL_MEMBER(TutorialOverlay, window, m_tourOverlay);
+}
+
+QWidget *targetWidget(MainWindow *window, Target target)
+{
+    switch (target) {
+    case Target::NameInput: return window->m_nameInput;
+    case Target::StartButton: return OPTIONAL_MEMBER(QWidget, window, m_startButton);
+    case Target::InputEdit: return window->m_inputEdit;
+    case Target::SendButton: return window->m_sendButton;
+    case Target::StateView: return window->m_stateView;
+    case Target::NewStoryButton: return window->m_newStoryButton;
+    case Target::HomeButton: return window->m_homeButton;
+    case Target::NewPostButton: return OPTIONAL_MEMBER(QWidget, window, m_newPostButton);
+    case Target::CommunitySearch: return OPTIONAL_MEMBER(QWidget, window, m_communitySearch);
+    case Target::MessagesContent: return OPTIONAL_MEMBER(QWidget, window, m_messagesContent);
+    case Target::MeProfileCard: return OPTIONAL_MEMBER(QWidget, window, m_meProfileCard);
+    case Target::FollowingViewButton: return OPTIONAL_MEMBER(QWidget, window, m_followingViewButton);
+    case Target::SessionList: return window->m_sessionList;
+    case Target::SavesEmpty: return OPTIONAL_MEMBER(QWidget, window, m_savesEmpty);
+    case Target::ShareStoryMeButton: return OPTIONAL_MEMBER(QWidget, window, m_shareStoryMeButton);
+    case Target::MeNavStory: return window->m_meNavStory;
+    }
+    return nullptr;
+}
+
+void hidePageTutorials(MainWindow *window)
+{
+    for (TutorialOverlay *overlay :
+         {window->m_startTutorial, window->m_gameTutorial, window->m_meTutorial, window->m_communityTutorial}) {
+        if (overlay)
+            overlay->hide();
+    }
+}
+
+// What a step of the full tour does before it shows: bring up its page.
+std::function<void()> pageAction(MainWindow *window, Page page)
+{
+    const QPointer<MainWindow> guard(window);
+    switch (page) {
+    case Page::None:
+        return {};
+    case Page::Start:
+        return [guard] {
+            if (!guard)
+                return;
+            guard->fadeToPage(guard->m_startPage);
+            // Coming back from the Me page, the start page's bar would still
+            // show "我" checked.
+            guard->syncNavCheckedToPage();
+        };
+    case Page::Game:
+        return [guard] {
+            if (guard)
+                guard->fadeToPage(guard->m_gamePage);
+        };
+    case Page::Community:
+        return [guard] {
+            if (!guard)
+                return;
+            if (guard->ensureCommunityLogin()) {
+                hidePageTutorials(guard);
+                guard->refreshCommunityFeed();
+                guard->refreshMessageBadge();
+                guard->fadeToPage(guard->m_communityPage);
+            }
+            guard->syncNavCheckedToPage();
+        };
+    case Page::Messages:
+        return [guard] {
+            if (guard)
+                guard->openMessagesPage();
+        };
+    case Page::Me:
+        return [guard] {
+            if (guard)
+                guard->openMePage();
+        };
+    }
+    return {};
+}
+
+QList<TutorialOverlay::Step> overlaySteps(MainWindow *window, const QList<tourplan::StepPlan> &plan)
+{
+    QList<TutorialOverlay::Step> steps;
+    for (const tourplan::StepPlan &row : plan)
+        steps.append({targetWidget(window, row.target), row.title, row.body, pageAction(window, row.page)});
+    return steps;
+}
+
+}  // namespace
+
+bool MainWindow::tutorialFlag(const QString &key) const
+{
+    const QSettings settings;
+    return tutorialflags::isSeen(settings, key);
+}
+
+void MainWindow::setTutorialFlag(const QString &key)
+{
+    QSettings settings;
+    tutorialflags::markSeen(settings, key);
+}
+
+void MainWindow::maybeShowTutorial()
+{
+    if (!tutorialFlag(tutorialflags::kGameSeen))
+        QTimer::singleShot(350, this, &MainWindow::showTutorial);
+}
+
+void MainWindow::showTutorial()
+{
+    // The player may have left the story page within the delay.
+    if (!m_gameTutorial || !m_gamePage || !m_ui || !m_ui->stack || m_ui->stack->currentWidget() != m_gamePage)
+        return;
+    const bool newStoryVisible = m_newStoryButton && m_newStoryButton->isVisibleTo(m_gamePage);
+    const auto plan = tourplan::gameTour([this](Target t) { return targetWidget(this, t) != nullptr; },
+                                         newStoryVisible);
+    const QList<TutorialOverlay::Step> steps = overlaySteps(this, plan);
+    if (steps.isEmpty())
+        return;
+    m_gameTutorial->start(steps);
+    setTutorialFlag(tutorialflags::kGameSeen);
+}
+
+void MainWindow::showStartTutorial()
+{
+    TutorialOverlay *overlay = tourOverlay(this);
+    if (!overlay)
+        return;
+    tourplan::FullTourState state;
+    state.signedIn = m_community && m_community->hasToken() && !m_offlineMode && m_currentUser.id > 0;
+    state.storyOpen = m_sessionId >= 0 && !m_history.isEmpty();
+    state.savesListed = m_sessionList && m_sessionList->count() > 0;
+    const auto plan = tourplan::fullTour(state, [this](Target t) { return targetWidget(this, t) != nullptr; });
+    const QList<TutorialOverlay::Step> steps = overlaySteps(this, plan);
+    if (steps.isEmpty())
+        return;
+    overlay->start(steps);
+    setTutorialFlag(tutorialflags::kStartSeen);
+    if (state.storyOpen)
+        setTutorialFlag(tutorialflags::kGameSeen);
+    setTutorialFlag(tutorialflags::kMeSeen);
+    setTutorialFlag(tutorialflags::kCommunitySeen);
+}
+
+void MainWindow::showFirstRunPrompt()
+{
+    {
+        const QSettings settings;
+        if (settings.value(tutorialflags::kFirstRunAsked).toBool())
+            return;
+    }
+    QPointer<FirstRunDialog> dialog = new FirstRunDialog(this);
+    modal::exec(dialog);
+    if (!dialog)
+        return;
+    const tutorialflags::FirstRunChoice choice = dialog->choice();
+    const bool dontAskAgain = dialog->dontAskAgain();
+    delete dialog;
+    {
+        QSettings settings;
+        tutorialflags::recordFirstRunAnswer(settings, choice, dontAskAgain);
+    }
+    if (choice == tutorialflags::FirstRunChoice::TeachMe)
+        QTimer::singleShot(150, this, &MainWindow::showStartTutorial);
+}
