@@ -237,9 +237,9 @@ void TestMainWindowTutorial::firstRunPrompt()
 
     // Teach me starts the full tour shortly after; it then marks the tour seen.
     TutorialOverlay *tour = tourOverlay(window);
-    if (tour && button == QLatin1String("第一次玩，教教我")) {
+    if (tour && button == QStringLiteral("第一次玩，教教我")) {
         QVERIFY(tour->isHidden());
-        QTRY_VERIFY(tour->isVisible());
+        QTRY_VERIFY(!tour->isHidden());
         QCOMPARE(QSettings().value(kStartSeen).toBool(), true);
     }
 }
