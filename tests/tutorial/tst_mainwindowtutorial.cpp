@@ -230,10 +230,13 @@ void TestMainWindowTutorial::firstRunPrompt()
     window.showFirstRunPrompt();
     QCOMPARE(dialogs, 1);
 
+    // The pages keep settings of their own; only the tutorial keys are compared.
     const QSettings settings;
-    QCOMPARE(settings.allKeys().size(), after.size());
-    for (auto it = after.cbegin(); it != after.cend(); ++it)
-        QCOMPARE(settings.value(it.key()).toString(), it.value().toString());
+    for (const QString &key :
+         {kVersionKey, kStartSeen, kGameSeen, kMeSeen, kCommunitySeen, kLegacyGameSeen, kFirstRunAsked}) {
+        QCOMPARE(settings.contains(key), after.contains(key));
+        QCOMPARE(settings.value(key).toString(), after.value(key).toString());
+    }
 
     // Teach me starts the full tour shortly after; it then marks the tour seen.
     TutorialOverlay *tour = tourOverlay(window);
