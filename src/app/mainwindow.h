@@ -4,6 +4,8 @@
 #include "services/databasemanager.h"
 #include "services/llmmanager.h"
 #include "services/storyrecords.h"
+#include "story/presentation/storyportraits.h"
+#include "story/presentation/transcriptdocument.h"
 #include "app/updatecheck.h"
 
 #include <QHash>
@@ -11,6 +13,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -45,6 +48,7 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 class TutorialOverlay;
+class DossierPanel;
 
 // The window's fixed skeleton: a central widget whose only child is the page stack.
 struct MainWindowForm
@@ -54,6 +58,12 @@ struct MainWindowForm
     QStackedWidget *stack = nullptr;
     QStatusBar *statusbar = nullptr;
 };
+
+// ---- Story presentation: file-scope values (story/presentation/) ----
+// The player's transcript picture source; empty until one is chosen.
+extern QString g_playerPortrait;
+// m_selfAvatar holds the own avatar (written by the account code).
+extern bool g_selfAvatarReady;
 
 // The one main window. Its methods are spread over one source file per topic,
 // each in the folder of the feature that owns it; the members below are grouped
@@ -138,6 +148,28 @@ public:
     void rebuildChatWithPortraits();
     void renderStatePanel();
     void updateHeader();
+    void appendPlayerLine(const QString &line);
+    void beginAssistantStream();
+    QString renderAssistantHtml(const QString &reply) const;
+    void replaceStreamPreview(const QString &html);
+    void renderStreamPreview();
+    void appendDayEndNote(int day);
+    void appendChapterCard(int act, const QString &chapter, const QString &chapterGoal, const QStringList &events);
+    void appendCompletionNote();
+    void beginWorldGate();
+    void endWorldGate();
+    void beginAvatarGate();
+    void appendPrelude();
+    void preparePlayerPortrait();
+    void scheduleChatRebuild();
+    void registerSelfAvatarResource();
+    void registerPortraitResources();
+    QString storyPortraitUrl(const QString &key, const QString &name, const QString &gender, const QString &age,
+                             const QString &look, const QString &seed);
+    QString portraitSrc(const QString &name) const;
+    void loadGeneratedAvatar(const QString &key, const QString &source, QLabel *label, int size, bool isPlayer);
+    void renderGameDossiers();
+    static QString htmlText(const QString &text);
 
     // ---- Account and profile (account/) ----
     void buildAuthPage();
@@ -246,7 +278,7 @@ public:
     // ---- Game page ----
     QWidget *m_gamePage = nullptr;
     QTextBrowser *m_chatView = nullptr;
-    QTextEdit *m_inputEdit = nullptr;
+    QPlainTextEdit *m_inputEdit = nullptr;
     QPushButton *m_sendButton = nullptr;
     QPushButton *m_rewindButton = nullptr;
     QPushButton *m_homeButton = nullptr;
@@ -267,6 +299,18 @@ public:
     int m_gateTimerId = 0;
     int m_portraitJobsQueued = 0;
     int m_portraitJobsDone = 0;
+    QLabel *m_chatHeader = nullptr;
+    QLabel *m_loadSub = nullptr;
+    QProgressBar *m_loadProgress = nullptr;
+    DossierPanel *m_dossierPane = nullptr;
+    bool m_chatRebuildWaiting = false;  // a rebuild waits for the streaming reply
+    // The transcript's blocks and the cards kept for rebuilds; the cards belong
+    // to the story of m_transcriptGeneration (a value of m_storyGeneration).
+    TranscriptDocument m_transcript;
+    int m_transcriptGeneration = 0;
+    // Works on m_storyPortraits, m_speakerPortraits, m_fixedPortraits and g_playerPortrait.
+    StoryPortraits m_portraitBook{StoryPortraitMaps{&m_storyPortraits, &m_speakerPortraits, &m_fixedPortraits,
+                                                    &g_playerPortrait}};
 
     // ---- Sign-in page and Me page ----
     QWidget *m_authPage = nullptr;

@@ -200,6 +200,7 @@ QWidget *DossierPanel::buildPlayerCard(const DossierInputs &inputs, bool &portra
             const QString age = stateText(player, QStringLiteral("age"));
             const QString source = m_portraits->storyPortraitUrl(kPlayerPortraitKey, displayName, gender, age, look,
                                                                  QString::number(inputs.sessionId));
+            ++m_portraitLoads;
             if (showStoryPortrait(*m_portraits, displayName + QLatin1Char('|') + gender + QLatin1Char('|') + look,
                                   source, card.avatar, kAvatarSize, true))
                 portraitChanged = true;
@@ -270,6 +271,7 @@ QWidget *DossierPanel::buildCharacterCard(const QJsonObject &dossier, const QStr
             if (look.isEmpty())
                 look = role;
             const QString source = m_portraits->storyPortraitUrl(name, name, gender, age, look, QString());
+            ++m_portraitLoads;
             if (showStoryPortrait(*m_portraits, name + QLatin1Char('|') + gender + QLatin1Char('|') + look, source,
                                   card.avatar, kAvatarSize, false))
                 portraitChanged = true;
@@ -325,6 +327,7 @@ void DossierPanel::render(const DossierInputs &inputs)
 {
     clearColumn();
     m_revealList.clear();
+    m_portraitLoads = 0;
 
     QList<QJsonObject> dossiers;
     for (const QJsonValue &element : inputs.state.value(QStringLiteral("dossiers")).toArray())

@@ -45,6 +45,9 @@ public:
     bool worldTermsExpanded() const { return m_worldTermsExpanded; }
     // Widgets still waiting to be revealed.
     int pendingReveals() const;
+    // Story portraits the last render loaded into its cards (the pictures are
+    // compiled in, so each load is finished when the render returns).
+    int portraitLoads() const { return m_portraitLoads; }
 
 signals:
     // A card recorded a different transcript picture for a speaker: the
@@ -69,4 +72,5 @@ private:
     QTimer *m_revealTimer = nullptr;
     QList<QPointer<QWidget>> m_revealQueue;
     QList<QWidget *> m_revealList;  // built by the render in progress
+    int m_portraitLoads = 0;
 };

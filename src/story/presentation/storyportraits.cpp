@@ -66,7 +66,15 @@ void registerSelfAvatar(QTextDocument *document, const QPixmap &avatar)
 
 StoryPortraits::StoryPortraits()
 {
-    m_fixedPortraits.insert(QStringLiteral("玻璃"), QStringLiteral(":/assets/glass.png"));
+    m_fixedPortraits->insert(QStringLiteral("玻璃"), QStringLiteral(":/assets/glass.png"));
+}
+
+StoryPortraits::StoryPortraits(const StoryPortraitMaps &maps)
+    : m_storyPortraits(maps.storyPortraits)
+    , m_speakerPortraits(maps.speakerPortraits)
+    , m_fixedPortraits(maps.fixedPortraits)
+    , m_playerPortrait(maps.playerPortrait)
+{
 }
 
 QString StoryPortraits::storyPortraitUrl(const QString &key, const QString &name, const QString &gender,
@@ -75,17 +83,17 @@ QString StoryPortraits::storyPortraitUrl(const QString &key, const QString &name
     QString characterKey = key.trimmed();
     if (characterKey.isEmpty())
         characterKey = name.trimmed();
-    const auto found = m_storyPortraits.constFind(characterKey);
-    if (found != m_storyPortraits.constEnd())
+    const auto found = m_storyPortraits->constFind(characterKey);
+    if (found != m_storyPortraits->constEnd())
         return portraitResourcePath(found.value());
 
     QSet<QString> used;
-    for (const QString &id : std::as_const(m_storyPortraits))
+    for (const QString &id : std::as_const(*m_storyPortraits))
         used.insert(id);
     const QString path = portraitFor(name, gender, age, look, seed, &used);
     const QString id = path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
     if (!id.isEmpty())
-        m_storyPortraits.insert(characterKey, id);
+        m_storyPortraits->insert(characterKey, id);
     return path;
 }
 
@@ -93,10 +101,10 @@ QString StoryPortraits::portraitSrc(const QString &name) const
 {
     if (name.trimmed().isEmpty())
         return QString();
-    const auto fixed = m_fixedPortraits.constFind(name);
-    if (fixed != m_fixedPortraits.constEnd())
+    const auto fixed = m_fixedPortraits->constFind(name);
+    if (fixed != m_fixedPortraits->constEnd())
         return transcriptImageSource(fixed.value());
-    if (m_speakerPortraits.contains(name))
+    if (m_speakerPortraits->contains(name))
         return speakerImageSource(name);
     const QString gender = nameLooksFemale(name) ? QStringLiteral("女") : QStringLiteral("男");
     return transcriptImageSource(portraitFor(name, gender, QString(), name, QString(), nullptr));
@@ -106,24 +114,24 @@ bool StoryPortraits::recordSpeakerPortrait(const QString &speakerKey, const QStr
 {
     if (speakerKey.isEmpty())
         return false;
-    const auto found = m_speakerPortraits.constFind(speakerKey);
-    if (found != m_speakerPortraits.constEnd() && found.value() == source)
+    const auto found = m_speakerPortraits->constFind(speakerKey);
+    if (found != m_speakerPortraits->constEnd() && found.value() == source)
         return false;
-    m_speakerPortraits.insert(speakerKey, source);
+    m_speakerPortraits->insert(speakerKey, source);
     if (speakerKey == kPlayerPortraitKey)
-        m_playerPortrait = portraitSrc(kPlayerPortraitKey);
+        *m_playerPortrait = portraitSrc(kPlayerPortraitKey);
     return true;
 }
 
 void StoryPortraits::preparePlayerPortrait(const QString &playerName, const QString &gender,
                                            const QString &persona, int sessionId)
 {
-    if (!m_playerPortrait.isEmpty())
+    if (!m_playerPortrait->isEmpty())
         return;
-    const auto fixed = m_fixedPortraits.constFind(kPlayerPortraitKey);
-    if (fixed != m_fixedPortraits.constEnd()) {
-        m_speakerPortraits.insert(kPlayerPortraitKey, fixed.value());
-        m_playerPortrait = portraitSrc(kPlayerPortraitKey);
+    const auto fixed = m_fixedPortraits->constFind(kPlayerPortraitKey);
+    if (fixed != m_fixedPortraits->constEnd()) {
+        m_speakerPortraits->insert(kPlayerPortraitKey, fixed.value());
+        *m_playerPortrait = portraitSrc(kPlayerPortraitKey);
         return;
     }
     QString name = playerName.trimmed();
@@ -133,32 +141,32 @@ void StoryPortraits::preparePlayerPortrait(const QString &playerName, const QStr
                                           QString::number(sessionId));
     if (path.isEmpty())
         return;
-    m_speakerPortraits.insert(kPlayerPortraitKey, path);
-    m_playerPortrait = portraitSrc(kPlayerPortraitKey);
+    m_speakerPortraits->insert(kPlayerPortraitKey, path);
+    *m_playerPortrait = portraitSrc(kPlayerPortraitKey);
 }
 
 void StoryPortraits::clearSession()
 {
-    m_storyPortraits.clear();
-    m_speakerPortraits.clear();
-    m_playerPortrait.clear();
+    m_storyPortraits->clear();
+    m_speakerPortraits->clear();
+    m_playerPortrait->clear();
 }
 
 void StoryPortraits::clearSpeakers()
 {
-    m_speakerPortraits.clear();
+    m_speakerPortraits->clear();
 }
 
 void StoryPortraits::registerResources(QTextDocument *document) const
 {
     if (!document)
         return;
-    for (auto it = m_speakerPortraits.constBegin(); it != m_speakerPortraits.constEnd(); ++it) {
+    for (auto it = m_speakerPortraits->constBegin(); it != m_speakerPortraits->constEnd(); ++it) {
         const QImage picture = circularPicture(it.value());
         if (!picture.isNull())
             addImage(document, portraitSrc(it.key()), picture);
     }
-    for (auto it = m_fixedPortraits.constBegin(); it != m_fixedPortraits.constEnd(); ++it) {
+    for (auto it = m_fixedPortraits->constBegin(); it != m_fixedPortraits->constEnd(); ++it) {
         const QImage picture = circularPicture(it.value());
         if (!picture.isNull())
             addImage(document, portraitSrc(it.key()), picture);

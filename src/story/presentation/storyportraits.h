@@ -27,6 +27,16 @@ QString transcriptImageSource(const QString &resourcePath);
 // percent-encoded name (UTF-8, unreserved characters kept).
 QString speakerImageSource(const QString &speaker);
 
+// Where a StoryPortraits keeps what it knows. Every pointer must be set and
+// outlive the StoryPortraits.
+struct StoryPortraitMaps
+{
+    QHash<QString, QString> *storyPortraits = nullptr;
+    QHash<QString, QString> *speakerPortraits = nullptr;
+    QHash<QString, QString> *fixedPortraits = nullptr;
+    QString *playerPortrait = nullptr;
+};
+
 // The portraits of the open story: which stock picture each character has been
 // given, which picture each speaker shows in the transcript, the fixed pictures
 // of named speakers, and the player's own portrait. Registers the pictures as
@@ -34,18 +44,23 @@ QString speakerImageSource(const QString &speaker);
 class StoryPortraits
 {
 public:
-    // Starts with the one fixed portrait: "玻璃" shows ":/assets/glass.png".
+    // Keeps its own maps and starts with the one fixed portrait: "玻璃" shows
+    // ":/assets/glass.png".
     StoryPortraits();
+    // Works on maps kept elsewhere (the main window's), as they stand.
+    explicit StoryPortraits(const StoryPortraitMaps &maps);
+    StoryPortraits(const StoryPortraits &) = delete;
+    StoryPortraits &operator=(const StoryPortraits &) = delete;
 
     // Character key -> stock picture id ("f01" … "m10") given in this session.
-    const QHash<QString, QString> &storyPortraits() const { return m_storyPortraits; }
+    const QHash<QString, QString> &storyPortraits() const { return *m_storyPortraits; }
     // Speaker name (or kPlayerPortraitKey) -> picture path shown in the transcript.
-    const QHash<QString, QString> &speakerPortraits() const { return m_speakerPortraits; }
+    const QHash<QString, QString> &speakerPortraits() const { return *m_speakerPortraits; }
     // Speaker name -> fixed picture path.
-    const QHash<QString, QString> &fixedPortraits() const { return m_fixedPortraits; }
-    void setFixedPortraits(const QHash<QString, QString> &fixed) { m_fixedPortraits = fixed; }
+    const QHash<QString, QString> &fixedPortraits() const { return *m_fixedPortraits; }
+    void setFixedPortraits(const QHash<QString, QString> &fixed) { *m_fixedPortraits = fixed; }
     // The player's transcript image source; empty until one is chosen.
-    QString playerPortrait() const { return m_playerPortrait; }
+    QString playerPortrait() const { return *m_playerPortrait; }
 
     // The picture path of a story character; a character keeps the first picture
     // it was given for the whole session, and pictures of other characters are
@@ -80,8 +95,17 @@ public:
     void registerResources(QTextDocument *document) const;
 
 private:
-    QHash<QString, QString> m_storyPortraits;
-    QHash<QString, QString> m_speakerPortraits;
-    QHash<QString, QString> m_fixedPortraits;
-    QString m_playerPortrait;
+    struct OwnMaps
+    {
+        QHash<QString, QString> storyPortraits;
+        QHash<QString, QString> speakerPortraits;
+        QHash<QString, QString> fixedPortraits;
+        QString playerPortrait;
+    };
+
+    OwnMaps m_own;
+    QHash<QString, QString> *m_storyPortraits = &m_own.storyPortraits;
+    QHash<QString, QString> *m_speakerPortraits = &m_own.speakerPortraits;
+    QHash<QString, QString> *m_fixedPortraits = &m_own.fixedPortraits;
+    QString *m_playerPortrait = &m_own.playerPortrait;
 };

@@ -1,10 +1,26 @@
 #include "story/presentation/transcriptdocument.h"
 
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+
+TranscriptDocument::TranscriptDocument(QTextBrowser *view)
+    : m_view(view)
+{
+}
+
+void TranscriptDocument::setView(QTextBrowser *view)
+{
+    m_view = view;
+}
+
+QTextBrowser *TranscriptDocument::view() const
+{
+    return m_view;
+}
 
 void TranscriptDocument::registerResources()
 {
@@ -12,12 +28,39 @@ void TranscriptDocument::registerResources()
         m_registrar(m_view->document());
 }
 
-void TranscriptDocument::insertBlockAtEnd(QTextCursor &cursor, const QString &html)
+// HTML inserted into a block that already exists merges its first paragraph
+// into that block, which keeps its own format: a centred paragraph would come
+// out left-aligned. So the block takes the paragraph's format first, read
+// where nothing is merged: at the start of an empty document.
+TranscriptDocument::Parsed TranscriptDocument::parse(const QString &html, QTextDocument *document)
 {
+    Parsed parsed;
+    parsed.fragment = QTextDocumentFragment::fromHtml(html, document);
+    QTextDocument scratch;
+    QTextCursor(&scratch).insertFragment(parsed.fragment);
+    parsed.leadingFormat = scratch.begin().blockFormat();
+    return parsed;
+}
+
+void TranscriptDocument::insertAtEnd(QTextCursor &cursor, const Parsed &parsed, bool centred)
+{
+    QTextDocument *document = cursor.document();
     cursor.movePosition(QTextCursor::End);
-    if (!cursor.document()->isEmpty())
-        cursor.insertBlock();
-    cursor.insertHtml(html);
+    if (document->isEmpty())
+        cursor.setBlockFormat(parsed.leadingFormat);
+    else
+        cursor.insertBlock(parsed.leadingFormat);
+    const int start = cursor.position();
+    cursor.insertFragment(parsed.fragment);
+    if (!centred)
+        return;
+    // The cards stand in the middle of the page, like the narration.
+    QTextBlockFormat centre;
+    centre.setAlignment(Qt::AlignHCenter);
+    QTextCursor cards(document);
+    cards.setPosition(start);
+    cards.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+    cards.mergeBlockFormat(centre);
 }
 
 void TranscriptDocument::scrollToEnd()
@@ -34,7 +77,7 @@ void TranscriptDocument::append(const QString &html)
         return;
     registerResources();
     QTextCursor cursor(m_view->document());
-    insertBlockAtEnd(cursor, html);
+    insertAtEnd(cursor, parse(html, m_view->document()), false);
     scrollToEnd();
 }
 
@@ -43,12 +86,20 @@ void TranscriptDocument::appendCard(CardKind kind, int historyIndex, const QStri
     if (!m_view || html.isEmpty())
         return;
     m_cards.append(Card{kind, std::max(0, historyIndex), html});
-    append(html);
+    registerResources();
+    QTextCursor cursor(m_view->document());
+    insertAtEnd(cursor, parse(html, m_view->document()), true);
+    scrollToEnd();
 }
 
 bool TranscriptDocument::hasCard(CardKind kind) const
 {
     return std::any_of(m_cards.cbegin(), m_cards.cend(), [kind](const Card &card) { return card.kind == kind; });
+}
+
+void TranscriptDocument::dropCardsAfter(int historySize)
+{
+    m_cards.removeIf([historySize](const Card &card) { return card.historyIndex > historySize; });
 }
 
 TranscriptDocument::StreamAnchor TranscriptDocument::openStream()
@@ -84,8 +135,11 @@ int TranscriptDocument::replaceFrom(int blockPos, const QString &html)
     cursor.setPosition(blockPos);
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    if (!html.isEmpty())
-        cursor.insertHtml(html);
+    if (!html.isEmpty()) {
+        const Parsed parsed = parse(html, document);
+        cursor.setBlockFormat(parsed.leadingFormat);
+        cursor.insertFragment(parsed.fragment);
+    }
     m_view->setTextCursor(cursor);
     m_view->ensureCursorVisible();
     return blockPos;
@@ -93,7 +147,7 @@ int TranscriptDocument::replaceFrom(int blockPos, const QString &html)
 
 void TranscriptDocument::rewindTo(int position, int historySize)
 {
-    m_cards.removeIf([historySize](const Card &card) { return card.historyIndex > historySize; });
+    dropCardsAfter(historySize);
     if (!m_view)
         return;
     QTextDocument *document = m_view->document();
@@ -113,12 +167,12 @@ void TranscriptDocument::clear()
         m_view->clear();
 }
 
-void TranscriptDocument::rebuild(const QList<ChatMessage> &history, const RebuildParts &parts)
+QList<int> TranscriptDocument::rebuild(const QList<ChatMessage> &history, const RebuildParts &parts)
 {
     if (!m_view || history.isEmpty())
-        return;
+        return {};
     const int size = int(history.size());
-    m_cards.removeIf([size](const Card &card) { return card.historyIndex > size; });
+    dropCardsAfter(size);
 
     // Clearing the view also drops the document's resources, so they are put
     // back afterwards; nothing changes them while the blocks go in.
@@ -137,7 +191,7 @@ void TranscriptDocument::rebuild(const QList<ChatMessage> &history, const Rebuil
         m_fragments.clear();
         m_fragmentStyleSheet = parts.styleSheet;
     }
-    QHash<QString, QTextDocumentFragment> used;
+    QHash<QString, Parsed> used;
     used.reserve(m_fragments.size());
 
     // One edit block: the layout hears of the new content once, at the end,
@@ -145,23 +199,18 @@ void TranscriptDocument::rebuild(const QList<ChatMessage> &history, const Rebuil
     QTextDocument *document = m_view->document();
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    const auto insert = [&](const QString &html) {
+    const auto insert = [&](const QString &html, bool centred) {
         if (html.isEmpty())
-            return;
+            return false;
         auto found = used.constFind(html);
         if (found == used.constEnd()) {
             auto cached = m_fragments.constFind(html);
-            const QTextDocumentFragment fragment = cached != m_fragments.constEnd()
-                                                       ? cached.value()
-                                                       : QTextDocumentFragment::fromHtml(html, document);
-            found = used.insert(html, fragment);
+            found = used.insert(html, cached != m_fragments.constEnd() ? cached.value() : parse(html, document));
         }
-        cursor.movePosition(QTextCursor::End);
-        if (!document->isEmpty())
-            cursor.insertBlock();
-        cursor.insertFragment(found.value());
+        insertAtEnd(cursor, found.value(), centred);
+        return true;
     };
-    insert(parts.preludeHtml);
+    insert(parts.preludeHtml, false);
 
     qsizetype nextCard = 0;
     QList<const Card *> ordered;
@@ -173,26 +222,32 @@ void TranscriptDocument::rebuild(const QList<ChatMessage> &history, const Rebuil
 
     const auto insertCardsUpTo = [&](int index) {
         while (nextCard < ordered.size() && ordered.at(nextCard)->historyIndex <= index)
-            insert(ordered.at(nextCard++)->html);
+            insert(ordered.at(nextCard++)->html, true);
     };
 
+    QList<int> entryPositions;
+    entryPositions.reserve(size);
     for (int i = 0; i < size; ++i) {
         insertCardsUpTo(i);
+        const int before = document->characterCount() - 1;
         const ChatMessage &entry = history.at(i);
+        bool drawn = false;
         if (entry.role == QStringLiteral("user")) {
             if (parts.playerLine)
-                insert(parts.playerLine(entry.content));
+                drawn = insert(parts.playerLine(entry.content), false);
         } else if (parts.assistantReply) {
-            insert(parts.assistantReply(entry.content));
+            drawn = insert(parts.assistantReply(entry.content), false);
         }
+        entryPositions.append(drawn ? before : -1);
     }
     insertCardsUpTo(size);
 
     if (!parts.completionHtml.isEmpty() && !hasCard(CardKind::Completion))
-        insert(parts.completionHtml);
+        insert(parts.completionHtml, true);
     cursor.endEditBlock();
     m_fragments = std::move(used);
     scrollToEnd();
     if (scrollPolicy == Qt::ScrollBarAsNeeded)
         m_view->setVerticalScrollBarPolicy(scrollPolicy);
+    return entryPositions;
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTextDocumentFragment>
+#include <QTextFormat>
 
 #include <functional>
 
@@ -56,10 +57,10 @@ public:
     using ResourceRegistrar = std::function<void(QTextDocument *document)>;
 
     TranscriptDocument() = default;
-    explicit TranscriptDocument(QTextBrowser *view) : m_view(view) {}
+    explicit TranscriptDocument(QTextBrowser *view);
 
-    void setView(QTextBrowser *view) { m_view = view; }
-    QTextBrowser *view() const { return m_view; }
+    void setView(QTextBrowser *view);
+    QTextBrowser *view() const;
     void setResourceRegistrar(ResourceRegistrar registrar) { m_registrar = std::move(registrar); }
 
     // Appends one block at the end (no empty paragraph before the first) and
@@ -70,6 +71,12 @@ public:
     void appendCard(CardKind kind, int historyIndex, const QString &html);
     const QList<Card> &cards() const { return m_cards; }
     bool hasCard(CardKind kind) const;
+    // Forgets the kept cards, leaving the view as it is (another story is
+    // being drawn into it).
+    void forgetCards() { m_cards.clear(); }
+    // Forgets the cards that stood after the first `historySize` history
+    // entries (their turns were taken back).
+    void dropCardsAfter(int historySize);
 
     // Opens the stream area of a reply at the end of the document.
     StreamAnchor openStream();
@@ -90,11 +97,25 @@ public:
     // order with the kept cards at their places, then the completion card.
     // Cards whose place lies beyond the history's end are dropped. Nothing
     // happens without a view or with an empty history.
-    void rebuild(const QList<ChatMessage> &history, const RebuildParts &parts);
+    //
+    // Returns, per history entry, the document's last position just before
+    // the entry's block went in (where taking the entry back would cut), or -1
+    // for an entry that drew nothing; empty when nothing happened.
+    QList<int> rebuild(const QList<ChatMessage> &history, const RebuildParts &parts);
 
 private:
+    // A block's HTML, parsed, with the format of its first paragraph.
+    struct Parsed
+    {
+        QTextDocumentFragment fragment;
+        QTextBlockFormat leadingFormat;
+    };
+
+    static Parsed parse(const QString &html, QTextDocument *document);
+    // Inserts a parsed block as a block of its own at the end of the document
+    // (no empty paragraph before the first one); cards are centred.
+    static void insertAtEnd(QTextCursor &cursor, const Parsed &parsed, bool centred);
     void registerResources();
-    static void insertBlockAtEnd(QTextCursor &cursor, const QString &html);
     void scrollToEnd();
 
     QPointer<QTextBrowser> m_view;
@@ -102,6 +123,6 @@ private:
     QList<Card> m_cards;
     // The blocks of the last rebuild, parsed under m_fragmentStyleSheet: a
     // rebuild that follows a portrait change parses only the blocks it changed.
-    QHash<QString, QTextDocumentFragment> m_fragments;
+    QHash<QString, Parsed> m_fragments;
     QString m_fragmentStyleSheet;
 };

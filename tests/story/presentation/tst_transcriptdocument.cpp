@@ -90,6 +90,7 @@ private slots:
     void rebuildShowsPortraitsLearnedLater();
     void rebuildRestylesEveryBlock();
     void rewindDropsCardsOfUndoneTurns();
+    void narrationAndCardsStayCentred();
 
 private:
     QString solidPicture(const QColor &color);
@@ -398,6 +399,41 @@ void TestTranscriptDocument::rewindDropsCardsOfUndoneTurns()
     t.doc.rebuild(history, t.parts());
     QVERIFY(t.text().contains(QStringLiteral("第 1 天结束")));
     QVERIFY(!t.text().contains(QStringLiteral("收束")));
+}
+
+void TestTranscriptDocument::narrationAndCardsStayCentred()
+{
+    // Each way a block gets in: appended, as a card, as a stream preview and
+    // its final reply, and drawn again by a rebuild.
+    using Kind = TranscriptDocument::CardKind;
+    Transcript t;
+    QList<ChatMessage> history = {{QStringLiteral("assistant"), QStringLiteral("雨停了。")},
+                                  {QStringLiteral("user"), QStringLiteral("走吧")}};
+    t.doc.append(t.parts().preludeHtml);
+    t.doc.append(t.reply(history.at(0).content));
+    t.doc.append(t.line(history.at(1).content));
+    t.doc.appendCard(Kind::DayEnd, 2, dayEndHtml(1, QJsonObject()));
+    const TranscriptDocument::StreamAnchor anchor = t.doc.openStream();
+    t.doc.replaceFrom(anchor.blockPos, t.reply(QStringLiteral("风起了。")));
+    t.doc.replaceFrom(anchor.blockPos, t.reply(QStringLiteral("风起了。\n【旁白】天黑了。")));
+    history.append({QStringLiteral("assistant"), QStringLiteral("风起了。\n【旁白】天黑了。")});
+    t.doc.appendCard(Kind::Completion, 3, completionCardHtml(QJsonObject(), QStringLiteral("阿青"), 1, false));
+
+    const auto alignmentOf = [&t](const QString &text) {
+        for (QTextBlock block = t.view.document()->begin(); block.isValid(); block = block.next()) {
+            if (block.text().startsWith(text))
+                return block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+        }
+        return Qt::Alignment();
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &centred : {QStringLiteral("雨停了。"), QStringLiteral("第 1 天结束"), QStringLiteral("风起了。"),
+                                       QStringLiteral("天黑了。"), QStringLiteral("— 故事完卷"),
+                                       QStringLiteral("这一局到这里结束")})
+            QVERIFY2(alignmentOf(centred) == Qt::AlignHCenter, qPrintable(centred));
+        QVERIFY(alignmentOf(QStringLiteral("雨夜")) != Qt::AlignHCenter);  // the opening card
+        t.doc.rebuild(history, t.parts());
+    }
 }
 
 LOOMERY_TEST_MAIN(TestTranscriptDocument)
