@@ -4,6 +4,7 @@
 #include "services/databasemanager.h"
 #include "services/llmmanager.h"
 #include "services/storyrecords.h"
+#include "story/setup/storybackdrop.h"
 #include "story/presentation/storyportraits.h"
 #include "story/presentation/transcriptdocument.h"
 #include "app/updatecheck.h"
@@ -135,6 +136,18 @@ public:
     void refreshSessionList();
     void openSession(int sessionId);
     QString storyTitle() const;
+    void loadPreset(const QString &key);
+    QString randomName() const;
+    Content::StoryBackdrop backdropForCurrentSetup() const;
+    void applyCoverTone(const QString &tags);
+    void requestAiTitle();
+    void startNewSession(const QString &name);
+    // Drops everything of the open story (running requests, turn flags,
+    // history, rewind record, gates, portraits); start, open and deleting
+    // the open story call it first.
+    void resetOpenStory();
+    void showSessionInfo(int sessionId);
+    void deleteSessionWithConfirm(int sessionId);
 
     // ---- Story turn engine (story/turn/) ----
     void updateSendState();
@@ -274,6 +287,32 @@ public:
     int m_seedIndex = -1;
     int m_lastSeedIndex = -1;
     TutorialOverlay *m_startTutorial = nullptr;
+    QPushButton *m_startThemeButton = nullptr;
+    QPushButton *m_startTutorialButton = nullptr;
+    QScrollArea *m_startScroll = nullptr;
+    QWidget *m_storyCover = nullptr;
+    QLabel *m_coverEyebrow = nullptr;
+    QLabel *m_coverTitle = nullptr;
+    QLabel *m_coverTags = nullptr;
+    QLineEdit *m_titleInput = nullptr;
+    QPushButton *m_aiTitleButton = nullptr;
+    QLabel *m_titleHint = nullptr;
+    QLabel *m_backdropLabel = nullptr;
+    QPushButton *m_shuffleButton = nullptr;
+    QPushButton *m_shortButton = nullptr;
+    QPushButton *m_mediumButton = nullptr;
+    QPushButton *m_longButton = nullptr;
+    QPushButton *m_maleButton = nullptr;
+    QPushButton *m_femaleButton = nullptr;
+    QButtonGroup *m_genderGroup = nullptr;
+    QLineEdit *m_ageInput = nullptr;
+    QPushButton *m_continueButton = nullptr;
+    QPushButton *m_startButton = nullptr;
+    TutorialOverlay *m_tourOverlay = nullptr;  // over the whole page stack, for the full tour
+    bool m_nameTouched = false;  // the player typed in the name field
+    bool m_aiTitlePending = false;
+    QString m_aiTitlePrevious;    // the title field when the title was asked for
+    int m_aiTitleStoryGeneration = 0;  // m_storyGeneration when the title was asked for
 
     // ---- Game page ----
     QWidget *m_gamePage = nullptr;

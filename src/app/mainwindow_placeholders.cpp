@@ -57,118 +57,6 @@ void MainWindow::applySelfAvatar(const QPixmap &picture)
     m_selfAvatar = picture;
 }
 
-// ---- Start page ----
-
-void MainWindow::buildStartPage()
-{
-    m_startPage = newPage(QStringLiteral("startPage"));
-    auto *layout = new QVBoxLayout(m_startPage);
-    layout->setContentsMargins(0, 0, 0, 0);
-    NavBar nav = buildNavBar(m_startPage);
-    m_startNavStory = nav.story;
-    m_startNavMe = nav.me;
-    m_startNavCommunity = nav.community;
-    m_startNavMessages = nav.messages;
-    layout->addWidget(nav.bar);
-    connect(m_startNavStory, &QPushButton::clicked, this, [this] { syncNavCheckedToPage(); });
-    connect(m_startNavMe, &QPushButton::clicked, this, &MainWindow::openMePage);
-    connect(m_startNavCommunity, &QPushButton::clicked, this, &MainWindow::openCommunityPage);
-    connect(m_startNavMessages, &QPushButton::clicked, this, &MainWindow::openMessagesPage);
-
-    auto *form = new QVBoxLayout;
-    form->setContentsMargins(24, 16, 24, 16);
-    m_nameInput = new QLineEdit(m_startPage);
-    m_personaEdit = new QPlainTextEdit(m_startPage);
-    m_worldEdit = new QPlainTextEdit(m_startPage);
-    m_goalEdit = new QPlainTextEdit(m_startPage);
-    m_glassPresetButton = new QPushButton(QStringLiteral("玻璃"), m_startPage);
-    m_glassPresetButton->setCheckable(true);
-    m_blankPresetButton = new QPushButton(QStringLiteral("空白"), m_startPage);
-    m_blankPresetButton->setCheckable(true);
-    auto *start = new QPushButton(QStringLiteral("开始"), m_startPage);
-    connect(start, &QPushButton::clicked, this, &MainWindow::onStartClicked);
-    form->addWidget(m_nameInput);
-    form->addWidget(m_personaEdit);
-    form->addWidget(m_worldEdit);
-    form->addWidget(m_goalEdit);
-    auto *presets = new QHBoxLayout;
-    presets->addWidget(m_glassPresetButton);
-    presets->addWidget(m_blankPresetButton);
-    presets->addStretch(1);
-    presets->addWidget(start);
-    form->addLayout(presets);
-    layout->addLayout(form, 1);
-
-    m_startTutorial = new TutorialOverlay(m_startPage);
-    m_ui->stack->addWidget(m_startPage);
-    m_ui->stack->setCurrentWidget(m_startPage);
-}
-
-void MainWindow::saveDraft() {}
-
-bool MainWindow::restoreDraft()
-{
-    return false;
-}
-
-void MainWindow::randomizeSetup() {}
-
-void MainWindow::setStoryLength(const QString &length)
-{
-    m_storyLength = length;
-}
-
-void MainWindow::updateStoryPreview() {}
-
-void MainWindow::refreshSessionList()
-{
-    if (!m_sessionList)
-        return;
-    m_sessionList->clear();
-    for (const SessionInfo &info : m_db.listSessions()) {
-        auto *item = new QListWidgetItem(info.title.isEmpty() ? QStringLiteral("未命名的故事") : info.title);
-        item->setData(256, info.id);
-        m_sessionList->addItem(item);
-    }
-}
-
-void MainWindow::openSession(int sessionId)
-{
-    Q_UNUSED(sessionId);
-}
-
-QString MainWindow::storyTitle() const
-{
-    const QString title = m_storyTitle.trimmed();
-    if (!title.isEmpty())
-        return title;
-    if (m_preset == QLatin1String("glass"))
-        return QStringLiteral("玻璃 · 出租屋");
-    const QString name = m_playerName.trimmed();
-    if (!name.isEmpty())
-        return name + QStringLiteral("的故事");
-    return QStringLiteral("未命名的故事");
-}
-
-void MainWindow::onStartClicked() {}
-void MainWindow::onMeSaveMenu(const QPoint &pos)
-{
-    Q_UNUSED(pos);
-}
-void MainWindow::exportSessionToFile(int sessionId)
-{
-    Q_UNUSED(sessionId);
-}
-void MainWindow::importSessionFromFile() {}
-void MainWindow::onAiTitleFinished(const QString &full)
-{
-    Q_UNUSED(full);
-}
-void MainWindow::onAiTitleFailed(const QString &reason)
-{
-    Q_UNUSED(reason);
-}
-
 // ---- Turn engine ----
 
 void MainWindow::onSendClicked() {}
@@ -271,9 +159,14 @@ void MainWindow::openMePage()
 
 void MainWindow::refreshMePage()
 {
-    if (!m_mePage)
+    if (!m_mePage || !m_sessionList)
         return;
-    refreshSessionList();
+    m_sessionList->clear();
+    for (const SessionInfo &info : m_db.listSessions()) {
+        auto *item = new QListWidgetItem(info.title.trimmed().isEmpty() ? QStringLiteral("未命名的故事") : info.title);
+        item->setData(256, info.id);
+        m_sessionList->addItem(item);
+    }
 }
 
 // ---- Community ----

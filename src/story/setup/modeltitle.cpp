@@ -70,6 +70,11 @@ QString buttonWaiting()
     return QStringLiteral("起名中…");
 }
 
+QString hintIdle()
+{
+    return QStringLiteral("可以自己命名；也可以让 AI 读完设定后起一个。");
+}
+
 QString hintWaiting()
 {
     return QStringLiteral("AI 正在读你的设定，起一个不太俗的名字…");

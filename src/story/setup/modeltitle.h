@@ -21,6 +21,7 @@ QString cleanModelTitle(const QString &answer);
 namespace TitleTexts {
 QString buttonIdle();         // "AI 起名"
 QString buttonWaiting();      // "起名中…"
+QString hintIdle();           // the hint under the title field at rest
 QString hintWaiting();
 QString hintNothingToRead();
 QString hintDone();

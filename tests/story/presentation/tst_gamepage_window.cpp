@@ -307,6 +307,11 @@ void TestGamePageWindow::playedStoryShowsRoundDistinctPortraits()
         w.updateHeader();
         QTest::qWait(600);  // the dossier cards have all appeared
         QVERIFY(w.grab().save(QString::fromLocal8Bit(shot)));
+        // And under the world gate.
+        w.beginWorldGate();
+        QTest::qWait(100);
+        QVERIFY(w.grab().save(QString::fromLocal8Bit(shot).replace(QStringLiteral(".png"), QStringLiteral("-gate.png"))));
+        w.endWorldGate();
     }
 }
 
