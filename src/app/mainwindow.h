@@ -153,6 +153,30 @@ public:
     void updateSendState();
     void rewriteLastTurn();
     void abortStateRequest();
+    void generateOpening();
+    void saveMessage(const QString &role, const QString &content);
+    void markStoryFinished();
+    void markStoryDead();
+    int minActsForEnding() const;
+    bool mustCloseThisTurn() const;
+    QString buildSystemPrompt(const QString &extra) const;
+    QString statePromptBlock() const;
+    QString pacingBlock() const;
+    QString continuityIssue(const QString &reply) const;
+    bool retryTurnForContinuity(const QString &issue);
+    void requestStoryState();
+    void postStoryState(const QByteArray &body, int generation, int attempt);
+    void clearStoryState();
+    void applyStoryState(const QString &text, bool persist);
+    void updateSpeakerFromState();
+    void applyStoryTime(const QJsonObject &state, bool persist);
+    QString clockText() const;
+    QString periodText() const;
+    // Abandons whatever the turn engine still has pending for the open story
+    // (narrator request, opening re-asks, story-state request and retries)
+    // and raises m_storyGeneration. Starting or opening a story and deleting
+    // the open one call it before anything of the next story is asked.
+    void beginNewStoryGeneration();
 
     // ---- Story presentation (story/presentation/) ----
     void buildGamePage();
@@ -270,6 +294,20 @@ public:
     int m_stalledTurns = 0;
     bool m_storyFinished = false;
     bool m_storyDead = false;
+
+    // ---- Story turn engine ----
+    bool m_previewScheduled = false;  // a stream preview redraw is pending
+    bool m_openingPending = false;    // the running narrator request is the opening
+    int m_openingRetries = 0;         // opening re-asks so far, 0 to 3
+    int m_continuityRetries = 0;      // continuity re-asks in this player turn, 0 or 1
+    bool m_sessionTitled = false;     // the session got its title from a first line
+    QJsonObject m_rollbackState;      // the state before the last line; empty: no snapshot
+    int m_rollbackStalled = 0;
+    bool m_rollbackFinished = false;
+    bool m_rollbackDead = false;
+    QString m_rollbackPlayerText;
+    int m_storyGeneration = 0;        // raised by beginNewStoryGeneration(); late timers compare it
+    int m_retryDelayPercent = 100;    // scales the opening and story-state retry pauses (tests shorten them)
 
     // ---- Start page ----
     QWidget *m_startPage = nullptr;

@@ -57,35 +57,6 @@ void MainWindow::applySelfAvatar(const QPixmap &picture)
     m_selfAvatar = picture;
 }
 
-// ---- Turn engine ----
-
-void MainWindow::onSendClicked() {}
-void MainWindow::onLlmChunk(const QString &delta)
-{
-    if (m_busy)
-        m_streamText += delta;
-}
-void MainWindow::onLlmFinished(const QString &full)
-{
-    Q_UNUSED(full);
-    m_busy = false;
-}
-void MainWindow::onLlmFailed(const QString &reason)
-{
-    Q_UNUSED(reason);
-    m_busy = false;
-}
-void MainWindow::updateSendState()
-{
-    const bool idle = !m_busy && !m_stateInFlight && !m_gateShown;
-    if (m_inputEdit)
-        m_inputEdit->setEnabled(idle);
-    if (m_sendButton)
-        m_sendButton->setEnabled(idle);
-}
-void MainWindow::rewriteLastTurn() {}
-void MainWindow::abortStateRequest() {}
-
 // ---- Me page ----
 
 void MainWindow::buildMePage()
