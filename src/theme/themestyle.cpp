@@ -64,6 +64,8 @@ const QString &kAppStyle()
     return text;
 }
 
+// The transcript and state-panel sheets give their margins in px: Qt's
+// rich-text layout ignores margins written in pt (font sizes in pt are fine).
 const QString &kChatStyle()
 {
     static const QString text = loadStyleResource("chat-mist.css");
