@@ -402,6 +402,10 @@ public:
     QLabel *m_meHero = nullptr;
     QLabel *m_heroAvatar = nullptr;
     TutorialOverlay *m_meTutorial = nullptr;
+    QWidget *m_meProfileCard = nullptr;
+    QPushButton *m_followingViewButton = nullptr;
+    QLabel *m_savesEmpty = nullptr;
+    QPushButton *m_shareStoryMeButton = nullptr;
     QPixmap m_selfAvatar;
     int m_meDossierSelection = -1;
     QPushButton *m_loginTab = nullptr;
@@ -431,6 +435,8 @@ public:
 
     // ---- Community page ----
     QWidget *m_communityPage = nullptr;
+    QPushButton *m_newPostButton = nullptr;
+    QLineEdit *m_communitySearch = nullptr;
     QPushButton *m_communityNavStory = nullptr;
     QPushButton *m_communityNavMe = nullptr;
     QPushButton *m_communityNavCommunity = nullptr;
@@ -445,6 +451,7 @@ public:
     QPushButton *m_messagesNavMe = nullptr;
     QPushButton *m_messagesNavCommunity = nullptr;
     QPushButton *m_messagesNavMessages = nullptr;
+    QWidget *m_messagesContent = nullptr;
     QWidget *m_notifyToast = nullptr;
     QWidget *m_chatBanner = nullptr;
     QLabel *m_chatBannerAvatar = nullptr;

@@ -4,7 +4,6 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
-#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -61,17 +60,10 @@ void MainWindow::goHome()
 {
     if (m_busy)
         m_storyLlm.abort();
-    if (m_stateReply) {
-        QNetworkReply *reply = m_stateReply;
-        m_stateReply = nullptr;
-        disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
-        reply->deleteLater();
-    }
-    ++m_stateGeneration;
+    // Drops a running story-state request and raises the generation, so a
+    // late answer is ignored.
+    abortStateRequest();
     m_busy = false;
-    m_stateInFlight = false;
-    m_stateFailed = false;
     m_replyBlockPos = -1;
     m_streamText.clear();
 

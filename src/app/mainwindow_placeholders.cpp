@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 
 #include "app/modal.h"
+#include "account/selfavatarfile.h"
 #include "app/navbar.h"
 #include "tutorial/tutorialoverlay.h"
 
@@ -45,16 +46,17 @@ void MainWindow::changeAvatar()
 
 void MainWindow::loadCachedSelfAvatar()
 {
-    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                             .filePath(QStringLiteral("self-avatar.png"));
     QImage image;
+    const QString path = selfAvatarCachePath();
     if (QFile::exists(path) && image.load(path))
-        m_selfAvatar = QPixmap::fromImage(image);
+        applySelfAvatar(QPixmap::fromImage(image));
 }
 
 void MainWindow::applySelfAvatar(const QPixmap &picture)
 {
     m_selfAvatar = picture;
+    g_selfAvatarReady = !picture.isNull();
+    registerSelfAvatarResource();
 }
 
 // ---- Me page ----

@@ -6,9 +6,9 @@ class QHBoxLayout;
 class QPushButton;
 class QWidget;
 
-// The navigation bar every main page builds for itself: a "navBar" frame with
-// the four checkable "navTab" tabs. The page builder connects the tabs and
-// may add its own widgets to the bar's layout after the tabs.
+// The navigation bar every main page builds for itself: a "navBar" widget with
+// the four checkable "navTab" tabs centred between two stretches, in the order
+// "开始小说", "社区", "消息", "我". The page builder connects the tabs.
 struct NavBar
 {
     QWidget *bar = nullptr;

@@ -16,8 +16,16 @@ void MainWindow::applyTheme(const QString &themeId)
         m_chatView->document()->setDefaultStyleSheet(chatStyleForTheme(key));
     if (m_stateView)
         m_stateView->document()->setDefaultStyleSheet(stateStyleForTheme(key));
-    if (changed && m_chatView && !m_history.isEmpty())
-        rebuildChatWithPortraits();
+    if (changed && m_chatView) {
+        if (!m_history.isEmpty()) {
+            rebuildChatWithPortraits();
+        } else if (m_sessionId > 0) {
+            m_chatView->clear();
+            appendPrelude();
+        }
+    }
+    if (m_storyCover)
+        updateStoryPreview();
     if (m_mePage)
         refreshMePage();
     renderStatePanel();

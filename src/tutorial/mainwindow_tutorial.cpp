@@ -26,44 +26,29 @@ namespace {
 using tourplan::Page;
 using tourplan::Target;
 
-// Tour targets on pages whose builders are still being filled in: a member
-// the window does not declare yet reads as null, exactly like a widget its
-// page builder did not create, so its step is left out of the tour.
-template <typename T, typename Get>
-T *optionalMember(MainWindow *window, Get get)
-{
-    if constexpr (requires { get(window); })
-        return get(window);
-    else
-        return nullptr;
-}
-
-#define OPTIONAL_MEMBER(Type, window, member) \
-    optionalMember<Type>((window), [](auto *w) -> decltype(w->member) { return w->member; })
-
 TutorialOverlay *tourOverlay(MainWindow *window)
 {
-    return OPTIONAL_MEMBER(TutorialOverlay, window, m_tourOverlay);
+    return window->m_tourOverlay;
 }
 
 QWidget *targetWidget(MainWindow *window, Target target)
 {
     switch (target) {
     case Target::NameInput: return window->m_nameInput;
-    case Target::StartButton: return OPTIONAL_MEMBER(QWidget, window, m_startButton);
+    case Target::StartButton: return window->m_startButton;
     case Target::InputEdit: return window->m_inputEdit;
     case Target::SendButton: return window->m_sendButton;
     case Target::StateView: return window->m_stateView;
     case Target::NewStoryButton: return window->m_newStoryButton;
     case Target::HomeButton: return window->m_homeButton;
-    case Target::NewPostButton: return OPTIONAL_MEMBER(QWidget, window, m_newPostButton);
-    case Target::CommunitySearch: return OPTIONAL_MEMBER(QWidget, window, m_communitySearch);
-    case Target::MessagesContent: return OPTIONAL_MEMBER(QWidget, window, m_messagesContent);
-    case Target::MeProfileCard: return OPTIONAL_MEMBER(QWidget, window, m_meProfileCard);
-    case Target::FollowingViewButton: return OPTIONAL_MEMBER(QWidget, window, m_followingViewButton);
+    case Target::NewPostButton: return window->m_newPostButton;
+    case Target::CommunitySearch: return window->m_communitySearch;
+    case Target::MessagesContent: return window->m_messagesContent;
+    case Target::MeProfileCard: return window->m_meProfileCard;
+    case Target::FollowingViewButton: return window->m_followingViewButton;
     case Target::SessionList: return window->m_sessionList;
-    case Target::SavesEmpty: return OPTIONAL_MEMBER(QWidget, window, m_savesEmpty);
-    case Target::ShareStoryMeButton: return OPTIONAL_MEMBER(QWidget, window, m_shareStoryMeButton);
+    case Target::SavesEmpty: return window->m_savesEmpty;
+    case Target::ShareStoryMeButton: return window->m_shareStoryMeButton;
     case Target::MeNavStory: return window->m_meNavStory;
     }
     return nullptr;
