@@ -37,7 +37,7 @@ QWidget *newPage(const QString &name)
 
 }  // namespace
 
-// ---- Sign-in ----
+// ---- Own avatar ----
 
 void MainWindow::changeAvatar()
 {
@@ -294,6 +294,4 @@ void MainWindow::openGroupChat(int groupId, const QString &groupName)
 }
 
 void MainWindow::openCreateGroupDialog() {}
-
-// ---- Frame features not built yet ----
 
