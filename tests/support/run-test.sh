@@ -5,7 +5,19 @@
 # nothing touches the user's own files or keyring.
 set -eu
 root=$(mktemp -d "${TMPDIR:-/tmp}/loomery-test.XXXXXX")
-cleanup() { rm -rf "$root" 2>/dev/null || { sleep 0.3; rm -rf "$root" 2>/dev/null; } || true; }
+# The keyring daemon outlives its D-Bus session: stop the one this run started
+# (found by the test root in its environment), then remove the folders.
+stop_keyring() {
+    for pid in $(pgrep -x gnome-keyring-d 2>/dev/null); do
+        if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qx "LOOMERY_TEST_ROOT=$root"; then
+            kill "$pid" 2>/dev/null || true
+        fi
+    done
+}
+cleanup() {
+    stop_keyring
+    rm -rf "$root" 2>/dev/null || { sleep 0.3; rm -rf "$root" 2>/dev/null; } || true
+}
 trap cleanup EXIT INT TERM
 mkdir -p "$root/home" "$root/config" "$root/data" "$root/cache" "$root/tmp" "$root/run"
 chmod 700 "$root/run" "$root/tmp"
