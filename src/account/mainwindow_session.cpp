@@ -119,23 +119,11 @@ void MainWindow::applyCommunityUser(const CommunityUser &user)
     m_currentUser = user;
     m_offlineMode = false;
 
-    if (!sameUser) {
-        ++m_accountGeneration;
-        m_peerUnread.clear();
-        m_groupUnreadSeen.clear();
-        m_peerUnreadPrimed = false;
-        m_groupUnreadPrimed = false;
-    }
+    if (!sameUser)
+        resetAccountState();
 
     m_db.setOwnerId(user.id);
     writeSignedInUserSettings(user);
-
-    if (!sameUser) {
-        m_avatarCache.clear();
-        m_avatarCacheVersion.clear();
-        m_backgroundCache.clear();
-        m_backgroundCacheVersion.clear();
-    }
 
     if (m_heroName) {
         m_heroName->setTextFormat(Qt::PlainText);
@@ -147,6 +135,22 @@ void MainWindow::applyCommunityUser(const CommunityUser &user)
             m_nameInput->setText(name);
     }
     refreshMePage();
+}
+
+// What belongs to one signed-in account: answers still on their way for it
+// are dropped by the generation, and the inbox's unread tables and the
+// avatar and background caches start afresh for the next one.
+void MainWindow::resetAccountState()
+{
+    ++m_accountGeneration;
+    m_peerUnread.clear();
+    m_groupUnreadSeen.clear();
+    m_peerUnreadPrimed = false;
+    m_groupUnreadPrimed = false;
+    m_avatarCache.clear();
+    m_avatarCacheVersion.clear();
+    m_backgroundCache.clear();
+    m_backgroundCacheVersion.clear();
 }
 
 void MainWindow::logoutCommunity()
@@ -166,23 +170,15 @@ void MainWindow::logoutCommunity()
     m_community->logout({});
     m_community->clearToken();
 
-    ++m_accountGeneration;
+    resetAccountState();
     if (m_authRequest == AuthRequest::Restore)
         m_authRequest = AuthRequest::None;  // its answer is dropped now
 
     m_offlineMode = false;
     m_currentUser = CommunityUser();
-    m_peerUnread.clear();
-    m_groupUnreadSeen.clear();
-    m_peerUnreadPrimed = false;
-    m_groupUnreadPrimed = false;
     m_db.setOwnerId(0);
     m_followersCount = 0;
     m_followingCount = 0;
-    m_avatarCache.clear();
-    m_avatarCacheVersion.clear();
-    m_backgroundCache.clear();
-    m_backgroundCacheVersion.clear();
 
     const QString avatarFile = selfAvatarCachePath();
     if (!avatarFile.isEmpty())

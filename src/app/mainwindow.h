@@ -221,6 +221,7 @@ public:
     void enterApp();
     void applyCommunityUser(const CommunityUser &user);
     void logoutCommunity();
+    void resetAccountState();
     void applySelfAvatar(const QPixmap &picture);
     void changeAvatar();
     void openMePage();
