@@ -6,8 +6,6 @@
 #include "story/turn/statevalues.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 #include <algorithm>
 #include <optional>
@@ -27,24 +25,13 @@ QStringList textsOf(const QJsonValue &list)
     return texts;
 }
 
-std::optional<QJsonObject> parseObject(const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(cleanJsonText(text).toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
 }  // namespace
 
 StateApplication applyStateText(const QString &text, const StateApplyContext &context)
 {
     StateApplication result;
     result.stalledTurns = context.stalledTurns;
-    const std::optional<QJsonObject> parsed = parseObject(text);
+    const std::optional<QJsonObject> parsed = parseStateAnswer(text);
     if (!parsed)
         return result;
     QJsonObject answer = *parsed;

@@ -108,13 +108,20 @@ QString stateAnswerText(const QByteArray &replyBody)
     return chatCompletionAnswerText(replyBody);
 }
 
-bool isStateAnswer(const QString &answerText)
+std::optional<QJsonObject> parseStateAnswer(const QString &answerText)
 {
     if (answerText.trimmed().isEmpty())
-        return false;
+        return std::nullopt;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(cleanJsonText(answerText).toUtf8(), &error);
-    return error.error == QJsonParseError::NoError && document.isObject();
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+bool isStateAnswer(const QString &answerText)
+{
+    return parseStateAnswer(answerText).has_value();
 }
 
 }  // namespace turn

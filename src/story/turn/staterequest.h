@@ -9,6 +9,8 @@
 #include <QNetworkRequest>
 #include <QString>
 
+#include <optional>
+
 // The story-state request: after every stored narrator reply the relay is
 // asked, without streaming, what the story state is now. These are its
 // pieces; posting, retrying and dropping stale answers belong to the window.
@@ -54,6 +56,10 @@ QNetworkRequest stateRequest(const QString &endpoint, const QString &appToken);
 // The answer text of a non-streamed chat-completions reply body: the first
 // choice's message content, else its "text"; empty when there is none.
 QString stateAnswerText(const QByteArray &replyBody);
+
+// The JSON object an answer text holds after cleaning; nothing for blank
+// text, text that is no JSON, or JSON that is no object.
+std::optional<QJsonObject> parseStateAnswer(const QString &answerText);
 
 // True when the answer text holds a JSON object after cleaning.
 bool isStateAnswer(const QString &answerText);
