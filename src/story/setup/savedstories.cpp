@@ -1,6 +1,7 @@
 #include "story/setup/savedstories.h"
 
 #include "services/databasemanager.h"
+#include "story/turn/storyclock.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -66,13 +67,6 @@ QString deleteSessionQuestion(const QString &title)
     return QStringLiteral("删除%1？对话记录会一起删掉，不能恢复。").arg(name);
 }
 
-QString storyClockText(int clock)
-{
-    return QStringLiteral("%1:%2")
-        .arg(clock / 60, 2, 10, QLatin1Char('0'))
-        .arg(clock % 60, 2, 10, QLatin1Char('0'));
-}
-
 QString sessionInfoText(const SessionInfo &info, int messageCount, const QString &playerDisplayName)
 {
     QStringList lines;
@@ -85,7 +79,7 @@ QString sessionInfoText(const SessionInfo &info, int messageCount, const QString
         lines.append(QStringLiteral("世界 · %1").arg(info.world));
     if (!info.goal.trimmed().isEmpty())
         lines.append(QStringLiteral("放不下的事 · %1").arg(info.goal));
-    lines.append(QStringLiteral("进度 · 第 %1 天 %2").arg(info.day).arg(storyClockText(info.clock)));
+    lines.append(QStringLiteral("进度 · 第 %1 天 %2").arg(info.day).arg(turn::clockText(info.clock)));
     lines.append(QStringLiteral("对话 · %1 条").arg(messageCount));
     if (!info.createdAt.isEmpty())
         lines.append(QStringLiteral("建档 · %1").arg(localStoreTime(info.createdAt).left(10)));

@@ -23,9 +23,6 @@ QString continueButtonText(const QString &firstTitle);
 // The deletion question: "删除《title》？…", or "删除这段故事？…" untitled.
 QString deleteSessionQuestion(const QString &title);
 
-// The story's clock as "HH:MM".
-QString storyClockText(int clock);
-
 // The information lines of one saved story, joined by line feeds. Store times
 // (UTC) are shown in local time: the creation date, and the last-played time
 // to the minute.

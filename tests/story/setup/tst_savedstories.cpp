@@ -1,4 +1,5 @@
 #include "story/setup/savedstories.h"
+#include "story/turn/storyclock.h"
 #include "support/testenv.h"
 
 #include <QDialog>
@@ -93,7 +94,7 @@ void TestSavedStories::clockText()
 {
     QFETCH(int, clock);
     QFETCH(QString, text);
-    QCOMPARE(storyClockText(clock), text);
+    QCOMPARE(turn::clockText(clock), text);
 }
 
 void TestSavedStories::listAndDeleteTexts()
