@@ -1,5 +1,7 @@
 #include "story/setup/modeltitle.h"
 
+#include "story/turn/statevalues.h"
+
 namespace {
 
 constexpr int kMaxModelTitleLength = 20;
@@ -50,12 +52,7 @@ QString cleanModelTitle(const QString &answer)
     t = bare.trimmed();
     while (t.endsWith(QStringLiteral("。")) || t.endsWith(QStringLiteral("，")))
         t.chop(1);
-    if (t.size() > kMaxModelTitleLength) {
-        t.truncate(kMaxModelTitleLength);
-        if (t.back().isHighSurrogate())
-            t.chop(1);
-    }
-    return t;
+    return turn::cutText(t, kMaxModelTitleLength);
 }
 
 namespace TitleTexts {

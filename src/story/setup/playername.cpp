@@ -1,5 +1,7 @@
 #include "story/setup/playername.h"
 
+#include "story/turn/statevalues.h"
+
 namespace {
 
 bool isBannedNameChar(QChar c)
@@ -19,14 +21,8 @@ QString sanitizeName(const QString &text, int maxLength)
             kept.append(c);
     }
     // simplified() collapses every Unicode white-space run (U+3000 included).
-    QString result = kept.simplified();
-    if (maxLength >= 0 && result.size() > maxLength) {
-        result.truncate(maxLength);
-        // Never keep half of a character that needs two code units.
-        if (!result.isEmpty() && result.back().isHighSurrogate())
-            result.chop(1);
-    }
-    return result;
+    const QString result = kept.simplified();
+    return maxLength >= 0 ? turn::cutText(result, maxLength) : result;
 }
 
 namespace Content {
