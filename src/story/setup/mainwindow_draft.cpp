@@ -2,24 +2,13 @@
 // the story length.
 #include "app/mainwindow.h"
 
+#include "story/setup/setupbuttons.h"
 #include "story/setup/setupdraft.h"
 #include "story/setup/storypresets.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
-namespace {
-
-void checkPresetButtons(MainWindow *window, const QString &preset)
-{
-    if (window->m_glassPresetButton)
-        window->m_glassPresetButton->setChecked(preset == QLatin1String(kPresetGlass));
-    if (window->m_blankPresetButton)
-        window->m_blankPresetButton->setChecked(preset == QLatin1String(kPresetBlank));
-}
-
-}  // namespace
 
 void MainWindow::saveDraft()
 {
@@ -60,13 +49,10 @@ bool MainWindow::restoreDraft()
         m_titleInput->setText(draft->title);
     m_personaEdit->setPlainText(draft->persona);
     m_gender = draft->gender;
-    if (m_femaleButton && m_gender == QStringLiteral("女"))
-        m_femaleButton->setChecked(true);
-    else if (m_maleButton)
-        m_maleButton->setChecked(true);
+    checkGenderButton(*this);
     m_worldEdit->setPlainText(draft->world);
     m_goalEdit->setPlainText(draft->goal);
-    checkPresetButtons(this, draft->preset);
+    checkPresetButtons(*this, draft->preset);
     m_fillingForm = false;
     updateStoryPreview();
     return true;
@@ -90,7 +76,7 @@ void MainWindow::loadPreset(const QString &key)
         m_worldEdit->clear();
         m_goalEdit->clear();
     }
-    checkPresetButtons(this, m_preset);
+    checkPresetButtons(*this, m_preset);
     if (m_nameInput && m_nameInput->text().trimmed().isEmpty())
         m_nameInput->setText(randomName());
     m_fillingForm = false;

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "story/setup/playername.h"
+#include "story/setup/setupbuttons.h"
 #include "story/setup/storypresets.h"
 #include "story/setup/storyseeds.h"
 #include "story/setup/storystart.h"
@@ -30,10 +31,7 @@ void MainWindow::randomizeSetup()
         m_worldEdit->setPlainText(seed.world);
     if (m_goalEdit)
         m_goalEdit->setPlainText(seed.goal);
-    if (m_glassPresetButton)
-        m_glassPresetButton->setChecked(false);
-    if (m_blankPresetButton)
-        m_blankPresetButton->setChecked(false);
+    checkPresetButtons(*this, m_preset);
     // A name the player typed stays; one the program put there is drawn anew.
     if (m_nameInput && !(m_nameTouched && !m_nameInput->text().trimmed().isEmpty()))
         m_nameInput->setText(randomName());

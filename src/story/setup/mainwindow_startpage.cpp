@@ -7,6 +7,7 @@
 #include "app/navbar.h"
 #include "story/setup/modeltitle.h"
 #include "story/setup/playername.h"
+#include "story/setup/setupbuttons.h"
 #include "story/setup/setupdraft.h"
 #include "story/setup/storypresets.h"
 #include "tutorial/tutorialoverlay.h"
@@ -77,10 +78,7 @@ void onSetupEdited(MainWindow *window)
         return;
     if (window->m_preset == QLatin1String(kPresetGlass) || window->m_preset == QLatin1String(kPresetBlank)) {
         window->m_preset = QString::fromLatin1(kPresetCustom);
-        if (window->m_glassPresetButton)
-            window->m_glassPresetButton->setChecked(false);
-        if (window->m_blankPresetButton)
-            window->m_blankPresetButton->setChecked(false);
+        checkPresetButtons(*window, window->m_preset);
     }
     window->m_seedIndex = -1;
     window->updateStoryPreview();

@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 
 #include "services/relayconfig.h"
+#include "story/setup/setupbuttons.h"
 #include "story/turn/stateapply.h"
 #include "story/turn/staterequest.h"
 #include "story/turn/windowturnstate.h"
@@ -125,13 +126,7 @@ void MainWindow::applyStoryState(const QString &text, bool persist)
 
     if (!persist && !applied.restoredGender.isEmpty()) {
         m_gender = applied.restoredGender;
-        const bool filling = m_fillingForm;
-        m_fillingForm = true;
-        if (m_femaleButton && m_gender == QStringLiteral("女"))
-            m_femaleButton->setChecked(true);
-        else if (m_maleButton)
-            m_maleButton->setChecked(true);
-        m_fillingForm = filling;
+        checkGenderButton(*this);
     }
 
     m_act = applied.act;
