@@ -10,6 +10,7 @@
 #include "story/turn/rollback.h"
 #include "story/turn/turnhistory.h"
 #include "story/turn/turntexts.h"
+#include "story/turn/windowturnstate.h"
 #include "theme/themestyle.h"
 
 #include <QJsonDocument>
@@ -43,12 +44,6 @@ void focusInput(MainWindow &w)
 {
     if (w.m_inputEdit)
         w.m_inputEdit->setFocus(Qt::OtherFocusReason);
-}
-
-// The transcript position where the next block will begin.
-int transcriptEnd(const MainWindow &w)
-{
-    return w.m_chatView ? w.m_chatView->document()->characterCount() - 1 : -1;
 }
 
 }  // namespace
@@ -225,7 +220,7 @@ void MainWindow::openSession(int sessionId)
     appendPrelude();
 
     for (const Message &m : messages) {
-        const int position = transcriptEnd(*this);
+        const int position = transcriptEndOf(*this);
         if (m.role == QLatin1String("user")) {
             m_rewindPos = position;
             m_rollbackPlayerText = m.content;
@@ -241,15 +236,8 @@ void MainWindow::openSession(int sessionId)
     // The undo record of the last player line, when it was written for
     // exactly this line; any other record stays where it is, unused.
     if (const std::optional<RollbackSnapshot> snapshot = RollbackSnapshot::load(sessionId);
-        snapshot && snapshot->matches(m_history)) {
-        m_rollbackState = snapshot->state;
-        m_rollbackAct = snapshot->act;
-        m_rollbackDay = snapshot->day;
-        m_rollbackClock = snapshot->clock;
-        m_rollbackStalled = snapshot->stalled;
-        m_rollbackFinished = snapshot->finished;
-        m_rollbackDead = snapshot->dead;
-    }
+        snapshot && snapshot->matches(m_history))
+        keepRollback(*this, *snapshot);
 
     if (!messages.isEmpty() && m_storyFinished)
         appendCompletionNote();

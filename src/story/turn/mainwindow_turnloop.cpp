@@ -21,24 +21,9 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTextBrowser>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
-
-namespace {
-
-// The character position at the end of the transcript.
-int transcriptEnd(QTextBrowser *view)
-{
-    QTextCursor cursor(view->document());
-    cursor.movePosition(QTextCursor::End);
-    return cursor.position();
-}
-
-}  // namespace
 
 // ---- Prompt and pacing wrappers ----
 
@@ -102,30 +87,12 @@ void MainWindow::onSendClicked()
     // The line itself travels as the user text, never inside the history copy.
     const QList<ChatMessage> historyCopy = turn::historyForModel(m_history, true);
 
-    m_rollbackState = m_storyState;
-    m_rollbackAct = m_act;
-    m_rollbackDay = m_day;
-    m_rollbackClock = m_clock;
-    m_rollbackStalled = m_stalledTurns;
-    m_rollbackFinished = m_storyFinished;
-    m_rollbackDead = m_storyDead;
-    m_rollbackPlayerText = line;
+    const RollbackSnapshot snapshot = rollbackSnapshotOf(*this, line);
+    keepRollback(*this, snapshot);
+    snapshot.store(m_sessionId);  // kept across runs only for a stored story
     m_continuityRetries = 0;
-    if (m_sessionId >= 0) {
-        RollbackSnapshot snapshot;
-        snapshot.state = m_storyState;
-        snapshot.act = m_act;
-        snapshot.day = m_day;
-        snapshot.clock = m_clock;
-        snapshot.stalled = m_stalledTurns;
-        snapshot.finished = m_storyFinished;
-        snapshot.dead = m_storyDead;
-        snapshot.user = line;
-        snapshot.turn = m_history.size();
-        snapshot.store(m_sessionId);
-    }
 
-    m_rewindPos = m_chatView ? transcriptEnd(m_chatView) : -1;
+    m_rewindPos = transcriptEndOf(*this);
     m_inputEdit->clear();
     appendPlayerLine(line);
     m_history.append(ChatMessage{QStringLiteral("user"), line});

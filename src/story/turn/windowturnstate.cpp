@@ -2,6 +2,9 @@
 
 #include "app/mainwindow.h"
 
+#include <QTextBrowser>
+#include <QTextDocument>
+
 StorySetup storySetupOf(const MainWindow &window)
 {
     StorySetup setup;
@@ -26,4 +29,36 @@ StoryProgress storyProgressOf(const MainWindow &window)
     progress.clock = window.m_clock;
     progress.playerLines = turn::countPlayerLines(window.m_history);
     return progress;
+}
+
+int transcriptEndOf(const MainWindow &window)
+{
+    return window.m_chatView ? window.m_chatView->document()->characterCount() - 1 : -1;
+}
+
+RollbackSnapshot rollbackSnapshotOf(const MainWindow &window, const QString &line)
+{
+    RollbackSnapshot snapshot;
+    snapshot.state = window.m_storyState;
+    snapshot.act = window.m_act;
+    snapshot.day = window.m_day;
+    snapshot.clock = window.m_clock;
+    snapshot.stalled = window.m_stalledTurns;
+    snapshot.finished = window.m_storyFinished;
+    snapshot.dead = window.m_storyDead;
+    snapshot.user = line;
+    snapshot.turn = window.m_history.size();
+    return snapshot;
+}
+
+void keepRollback(MainWindow &window, const RollbackSnapshot &snapshot)
+{
+    window.m_rollbackState = snapshot.state;
+    window.m_rollbackAct = snapshot.act;
+    window.m_rollbackDay = snapshot.day;
+    window.m_rollbackClock = snapshot.clock;
+    window.m_rollbackStalled = snapshot.stalled;
+    window.m_rollbackFinished = snapshot.finished;
+    window.m_rollbackDead = snapshot.dead;
+    window.m_rollbackPlayerText = snapshot.user;
 }
