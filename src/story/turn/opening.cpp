@@ -1,5 +1,6 @@
 #include "story/turn/opening.h"
 
+#include "story/setup/storypresets.h"
 #include "story/turn/turntexts.h"
 
 namespace turn {
@@ -7,7 +8,7 @@ namespace turn {
 QString openingTask(const QString &preset)
 {
     QString task = text::openingTaskText();
-    if (preset == QLatin1String("glass"))
+    if (preset == QLatin1String(kPresetGlass))
         task += text::glassOpeningAddition();
     return task;
 }

@@ -1,5 +1,6 @@
 #include "story/turn/pacing.h"
 
+#include "story/setup/storypresets.h"
 #include "story/turn/turntexts.h"
 
 #include <QRegularExpression>
@@ -51,18 +52,18 @@ int countPlayerLines(const QList<ChatMessage> &history)
 
 int minActsForEnding(const QString &storyLength)
 {
-    if (storyLength == QLatin1String("short"))
+    if (storyLength == QLatin1String(kLengthShort))
         return 2;
-    if (storyLength == QLatin1String("long"))
+    if (storyLength == QLatin1String(kLengthLong))
         return 5;
     return 3;
 }
 
 int closingLineLimit(const QString &storyLength)
 {
-    if (storyLength == QLatin1String("short"))
+    if (storyLength == QLatin1String(kLengthShort))
         return 50;
-    if (storyLength == QLatin1String("long"))
+    if (storyLength == QLatin1String(kLengthLong))
         return 180;
     return 100;
 }

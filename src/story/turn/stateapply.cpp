@@ -1,5 +1,6 @@
 #include "story/turn/stateapply.h"
 
+#include "story/setup/storypresets.h"
 #include "story/turn/pacing.h"
 #include "story/turn/statemerge.h"
 #include "story/turn/staterequest.h"
@@ -189,8 +190,8 @@ void noteNewDay(QJsonObject &state, int oldDay, int newDay)
 
 QString speakerFromState(const QJsonObject &state, const QString &preset, const QString &current)
 {
-    if (preset == QLatin1String("glass"))
-        return QStringLiteral("玻璃");
+    if (preset == QLatin1String(kPresetGlass))
+        return Content::glassSpeaker();
     for (const QJsonValue &element : state.value(QLatin1String("characters")).toArray()) {
         const QString name = readText(element.toObject().value(QLatin1String("name")));
         if (!name.isEmpty())

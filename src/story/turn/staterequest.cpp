@@ -1,6 +1,7 @@
 #include "story/turn/staterequest.h"
 
 #include "services/relayconfig.h"
+#include "story/setup/storypresets.h"
 #include "story/turn/narratortexts.h"
 #include "story/turn/pacing.h"
 #include "story/turn/statevalues.h"
@@ -54,7 +55,7 @@ QString stateSystemText(const StorySetup &setup, const StoryProgress &progress, 
     QString system = statePromptText();
     system += QStringLiteral("\n\n")
               + setupText(setup.playerName, setup.gender, setup.persona, setup.world, setup.goal);
-    if (setup.preset == QLatin1String("glass"))
+    if (setup.preset == QLatin1String(kPresetGlass))
         system += QStringLiteral("\n\n【本故事既定结构】\n") + glassStructureText();
     system += QStringLiteral("\n\n【既有剧情档案】\n")
               + (isStoryStateEmpty(state) ? QStringLiteral("（空）") : compactJson(state));

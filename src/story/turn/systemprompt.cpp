@@ -1,5 +1,6 @@
 #include "story/turn/systemprompt.h"
 
+#include "story/setup/storypresets.h"
 #include "story/turn/narratortexts.h"
 #include "story/turn/pacing.h"
 #include "story/turn/statevalues.h"
@@ -92,9 +93,9 @@ namespace turn {
 
 QString lengthBlock(const QString &storyLength)
 {
-    if (storyLength == QLatin1String("short"))
+    if (storyLength == QLatin1String(kLengthShort))
         return text::shortLengthBlock();
-    if (storyLength == QLatin1String("long"))
+    if (storyLength == QLatin1String(kLengthLong))
         return text::longLengthBlock();
     return text::mediumLengthBlock();
 }
@@ -199,7 +200,7 @@ QString buildSystemPrompt(const StorySetup &setup, const QString &narratorName, 
     QStringList blocks;
     blocks.append(narratorBaseText());
     blocks.append(setupText(narratorName, setup.gender, setup.persona, setup.world, setup.goal));
-    if (setup.preset == QLatin1String("glass")) {
+    if (setup.preset == QLatin1String(kPresetGlass)) {
         blocks.append(glassCharacterText());
         blocks.append(QStringLiteral("【本故事既定结构】\n") + glassStructureText());
         blocks.append(glassActingText(narratorName));
