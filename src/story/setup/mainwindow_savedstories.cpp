@@ -17,9 +17,9 @@
 
 void MainWindow::refreshSessionList()
 {
-    const QList<SessionInfo> sessions = m_db.listSessions();
     if (!m_continueButton)
         return;
+    const QList<SessionInfo> sessions = m_db.listSessions();
     if (sessions.isEmpty()) {
         m_continueButton->hide();
         return;
