@@ -119,6 +119,7 @@ public:
     void setTutorialFlag(const QString &key);
     void maybeShowTutorial();
     void showTutorial();
+    void hidePageTutorials();
 
     // ---- Update (app/mainwindow_update.cpp) ----
     void checkForUpdates();

@@ -26,11 +26,6 @@ namespace {
 using tourplan::Page;
 using tourplan::Target;
 
-TutorialOverlay *tourOverlay(MainWindow *window)
-{
-    return window->m_tourOverlay;
-}
-
 QWidget *targetWidget(MainWindow *window, Target target)
 {
     switch (target) {
@@ -52,15 +47,6 @@ QWidget *targetWidget(MainWindow *window, Target target)
     case Target::MeNavStory: return window->m_meNavStory;
     }
     return nullptr;
-}
-
-void hidePageTutorials(MainWindow *window)
-{
-    for (TutorialOverlay *overlay :
-         {window->m_startTutorial, window->m_gameTutorial, window->m_meTutorial, window->m_communityTutorial}) {
-        if (overlay)
-            overlay->hide();
-    }
 }
 
 // What a step of the full tour does before it shows: bring up its page.
@@ -89,7 +75,7 @@ std::function<void()> pageAction(MainWindow *window, Page page)
             if (!guard)
                 return;
             if (guard->ensureCommunityLogin()) {
-                hidePageTutorials(guard);
+                guard->hidePageTutorials();
                 guard->refreshCommunityFeed();
                 guard->refreshMessageBadge();
                 guard->fadeToPage(guard->m_communityPage);
@@ -155,8 +141,7 @@ void MainWindow::showTutorial()
 
 void MainWindow::showStartTutorial()
 {
-    TutorialOverlay *overlay = tourOverlay(this);
-    if (!overlay)
+    if (!m_tourOverlay)
         return;
     tourplan::FullTourState state;
     state.signedIn = m_community && m_community->hasToken() && !m_offlineMode && m_currentUser.id > 0;
@@ -166,12 +151,20 @@ void MainWindow::showStartTutorial()
     const QList<TutorialOverlay::Step> steps = overlaySteps(this, plan);
     if (steps.isEmpty())
         return;
-    overlay->start(steps);
+    m_tourOverlay->start(steps);
     setTutorialFlag(tutorialflags::kStartSeen);
     if (state.storyOpen)
         setTutorialFlag(tutorialflags::kGameSeen);
     setTutorialFlag(tutorialflags::kMeSeen);
     setTutorialFlag(tutorialflags::kCommunitySeen);
+}
+
+void MainWindow::hidePageTutorials()
+{
+    for (TutorialOverlay *overlay : {m_startTutorial, m_gameTutorial, m_meTutorial, m_communityTutorial}) {
+        if (overlay)
+            overlay->hide();
+    }
 }
 
 void MainWindow::showFirstRunPrompt()
