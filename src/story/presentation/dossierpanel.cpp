@@ -5,6 +5,7 @@
 #include "story/presentation/portraitloading.h"
 #include "story/presentation/statereading.h"
 #include "story/presentation/storyportraits.h"
+#include "story/presentation/transcriptcards.h"
 
 #include <QHBoxLayout>
 #include <QJsonValue>
@@ -165,9 +166,7 @@ void DossierPanel::addTextBlock(Card &card, const QString &title, const QString 
 QWidget *DossierPanel::buildPlayerCard(const DossierInputs &inputs, bool &portraitChanged)
 {
     const QJsonObject player = inputs.state.value(QStringLiteral("player")).toObject();
-    QString displayName = inputs.playerName.trimmed();
-    if (displayName.isEmpty())
-        displayName = QStringLiteral("你");
+    const QString displayName = playerNameOrYou(inputs.playerName);
 
     Card card = makeCard(displayName);
     drawInitialAvatar(card.avatar, kAvatarSize, inputs.themeId);

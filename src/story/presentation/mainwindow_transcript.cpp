@@ -17,12 +17,6 @@ namespace {
 
 constexpr int kRebuildRetryMs = 1200;
 
-QString playerNameOrYou(const QString &name)
-{
-    const QString trimmed = name.trimmed();
-    return trimmed.isEmpty() ? QStringLiteral("你") : trimmed;
-}
-
 PreludeValues preludeValues(const MainWindow &w)
 {
     PreludeValues values;

@@ -5,12 +5,6 @@
 
 namespace {
 
-QString nameOrYou(const QString &name)
-{
-    const QString trimmed = name.trimmed();
-    return trimmed.isEmpty() ? QStringLiteral("你") : trimmed;
-}
-
 QString escapedJoin(const QStringList &texts, const QString &separator)
 {
     QStringList escaped;
@@ -21,6 +15,12 @@ QString escapedJoin(const QStringList &texts, const QString &separator)
 }
 
 }  // namespace
+
+QString playerNameOrYou(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("你") : trimmed;
+}
 
 QString preludeHtml(const PreludeValues &values)
 {
@@ -36,7 +36,7 @@ QString preludeHtml(const PreludeValues &values)
 
     return QStringLiteral("<p class=\"prelude\"><b>%1</b><br>%2<br>你是 %3。%4%5<br>"
                           "<span class=\"note\">台词直接说；动作写在（）里。旁白会替你看见周围的一切。</span></p>")
-        .arg(escapeHtml(values.title), htmlText(persona), escapeHtml(nameOrYou(values.playerName)), worldLine,
+        .arg(escapeHtml(values.title), htmlText(persona), escapeHtml(playerNameOrYou(values.playerName)), worldLine,
              endLine);
 }
 
@@ -110,7 +110,7 @@ QString completionCardHtml(const QJsonObject &state, const QString &playerName, 
         return QStringLiteral("<p class=\"ending death\">— 故事在此终止 · %1 —</p>"
                               "<p class=\"dayend-hint\">%2 的这条命走到了这里，共 %3 天。"
                               "故事已归档，不能再继续；点左上角「+ 新故事」可以重新开始。</p>")
-            .arg(escapeHtml(label), escapeHtml(nameOrYou(playerName)), QString::number(day));
+            .arg(escapeHtml(label), escapeHtml(playerNameOrYou(playerName)), QString::number(day));
     }
     return QStringLiteral("<p class=\"ending\">— 故事完卷 · %1 —</p>"
                           "<p class=\"dayend-hint\">这一局到这里结束，共 %2 天。"

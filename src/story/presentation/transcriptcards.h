@@ -18,6 +18,9 @@ struct PreludeValues
     bool dead = false;
 };
 
+// The player's name as the transcript shows it: trimmed, "你" when blank.
+QString playerNameOrYou(const QString &name);
+
 // The opening card of a story.
 QString preludeHtml(const PreludeValues &values);
 
