@@ -5,7 +5,6 @@
 #include "theme/themestyle.h"
 #include "theme/themetextures.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -15,10 +14,7 @@ namespace {
 
 const QString &cardTemplate()
 {
-    static const QString text = [] {
-        QFile file(QStringLiteral(":/theme/styles/themecard.qss"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }();
+    static const QString text = themeStyleFile("themecard.qss");
     return text;
 }
 

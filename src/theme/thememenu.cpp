@@ -1,8 +1,8 @@
 #include "theme/thememenu.h"
 
 #include "theme/themepalette.h"
+#include "theme/themestyle.h"
 
-#include <QFile>
 #include <QMenu>
 #include <QPalette>
 
@@ -10,10 +10,7 @@ namespace {
 
 const QString &menuTemplate()
 {
-    static const QString text = [] {
-        QFile file(QStringLiteral(":/theme/styles/menu.qss"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }();
+    static const QString text = themeStyleFile("menu.qss");
     return text;
 }
 

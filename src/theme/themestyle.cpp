@@ -11,41 +11,33 @@
 
 namespace {
 
-QString loadStyleResource(const char *name)
-{
-    QFile file(QStringLiteral(":/theme/styles/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
 const QString &overrideTemplate()
 {
-    static const QString text = loadStyleResource("override.qss");
+    static const QString text = themeStyleFile("override.qss");
     return text;
 }
 
 const QString &textureTemplateA()
 {
-    static const QString text = loadStyleResource("texture-a.qss");
+    static const QString text = themeStyleFile("texture-a.qss");
     return text;
 }
 
 const QString &textureTemplateB()
 {
-    static const QString text = loadStyleResource("texture-b.qss");
+    static const QString text = themeStyleFile("texture-b.qss");
     return text;
 }
 
 const QString &chatTemplate()
 {
-    static const QString text = loadStyleResource("chat-template.css");
+    static const QString text = themeStyleFile("chat-template.css");
     return text;
 }
 
 const QString &stateTemplate()
 {
-    static const QString text = loadStyleResource("state-template.css");
+    static const QString text = themeStyleFile("state-template.css");
     return text;
 }
 
@@ -58,9 +50,17 @@ QString fillTokens(QString text, const ThemePalette &palette, std::initializer_l
 
 }  // namespace
 
+QString themeStyleFile(const char *name)
+{
+    QFile file(QStringLiteral(":/theme/styles/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
 const QString &kAppStyle()
 {
-    static const QString text = loadStyleResource("appstyle.qss");
+    static const QString text = themeStyleFile("appstyle.qss");
     return text;
 }
 
@@ -68,13 +68,13 @@ const QString &kAppStyle()
 // rich-text layout ignores margins written in pt (font sizes in pt are fine).
 const QString &kChatStyle()
 {
-    static const QString text = loadStyleResource("chat-mist.css");
+    static const QString text = themeStyleFile("chat-mist.css");
     return text;
 }
 
 const QString &kStateStyle()
 {
-    static const QString text = loadStyleResource("state-mist.css");
+    static const QString text = themeStyleFile("state-mist.css");
     return text;
 }
 

@@ -10,6 +10,10 @@ class QApplication;
 // The texts are compiled in (theme.qrc) and loaded once; every function below
 // returns a freshly composed value and keeps no state of its own.
 
+// The text of a compiled-in style file under :/theme/styles/ (empty when it
+// is missing).
+QString themeStyleFile(const char *name);
+
 // The application style sheet: the complete mist look, with "%FONT%" as the
 // root font family (its only placeholder).
 const QString &kAppStyle();
