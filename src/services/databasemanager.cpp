@@ -141,6 +141,18 @@ bool DatabaseManager::requireOpen()
     return false;
 }
 
+bool DatabaseManager::execute(const QString &sql, const QVariantList &values)
+{
+    if (!requireOpen())
+        return false;
+    QSqlQuery query(m_db);
+    if (!run(query, sql, values)) {
+        m_lastError = errorText(query);
+        return false;
+    }
+    return true;
+}
+
 bool DatabaseManager::initSchema()
 {
     if (!requireOpen())
@@ -191,10 +203,6 @@ void DatabaseManager::setOwnerId(int id)
     if (id <= 0 || !m_db.isOpen())
         return;
 
-    QSqlQuery count(m_db);
-    if (!run(count, QStringLiteral("SELECT COUNT(*) FROM sessions WHERE owner_id = 0")) || !count.next()
-        || count.value(0).toInt() <= 0)
-        return;
     QSqlQuery adopt(m_db);
     run(adopt, QStringLiteral("UPDATE sessions SET owner_id = ? WHERE owner_id = 0"), {id});
 }
@@ -255,26 +263,12 @@ bool DatabaseManager::loadSession(int id, SessionInfo &info)
 
 bool DatabaseManager::renameSession(int id, const QString &title)
 {
-    if (!requireOpen())
-        return false;
-    QSqlQuery query(m_db);
-    if (!run(query, QStringLiteral("UPDATE sessions SET title = ? WHERE id = ?"), {textValue(title), id})) {
-        m_lastError = errorText(query);
-        return false;
-    }
-    return true;
+    return execute(QStringLiteral("UPDATE sessions SET title = ? WHERE id = ?"), {textValue(title), id});
 }
 
 bool DatabaseManager::touchSession(int id)
 {
-    if (!requireOpen())
-        return false;
-    QSqlQuery query(m_db);
-    if (!run(query, QStringLiteral("UPDATE sessions SET updated_at = CURRENT_TIMESTAMP WHERE id = ?"), {id})) {
-        m_lastError = errorText(query);
-        return false;
-    }
-    return true;
+    return execute(QStringLiteral("UPDATE sessions SET updated_at = CURRENT_TIMESTAMP WHERE id = ?"), {id});
 }
 
 bool DatabaseManager::deleteSession(int id)
@@ -283,66 +277,30 @@ bool DatabaseManager::deleteSession(int id)
         return false;
     QSqlQuery messages(m_db);
     run(messages, QStringLiteral("DELETE FROM messages WHERE session_id = ?"), {id});
-
-    QSqlQuery session(m_db);
-    if (!run(session, QStringLiteral("DELETE FROM sessions WHERE id = ?"), {id})) {
-        m_lastError = errorText(session);
-        return false;
-    }
-    return true;
+    return execute(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {id});
 }
 
 bool DatabaseManager::saveClock(int id, int clock, int day)
 {
-    if (!requireOpen())
-        return false;
-    QSqlQuery query(m_db);
-    if (!run(query, QStringLiteral("UPDATE sessions SET clock = ?, day = ? WHERE id = ?"), {clock, day, id})) {
-        m_lastError = errorText(query);
-        return false;
-    }
-    return true;
+    return execute(QStringLiteral("UPDATE sessions SET clock = ?, day = ? WHERE id = ?"), {clock, day, id});
 }
 
 bool DatabaseManager::saveState(int id, const QString &stateJson)
 {
-    if (!requireOpen())
-        return false;
-    QSqlQuery query(m_db);
-    if (!run(query, QStringLiteral("UPDATE sessions SET state_json = ? WHERE id = ?"),
-             {textValue(stateJson), id})) {
-        m_lastError = errorText(query);
-        return false;
-    }
-    return true;
+    return execute(QStringLiteral("UPDATE sessions SET state_json = ? WHERE id = ?"), {textValue(stateJson), id});
 }
 
 bool DatabaseManager::appendMessage(int sessionId, const QString &role, const QString &content)
 {
-    if (!requireOpen())
-        return false;
-    QSqlQuery query(m_db);
-    if (!run(query, QStringLiteral("INSERT INTO messages (session_id, role, content) VALUES (?, ?, ?)"),
-             {sessionId, textValue(role), textValue(content)})) {
-        m_lastError = errorText(query);
-        return false;
-    }
-    return true;
+    return execute(QStringLiteral("INSERT INTO messages (session_id, role, content) VALUES (?, ?, ?)"),
+                   {sessionId, textValue(role), textValue(content)});
 }
 
 bool DatabaseManager::removeLastMessage(int sessionId, const QString &role)
 {
-    if (!requireOpen())
-        return false;
-    QSqlQuery query(m_db);
-    if (!run(query,
-             QStringLiteral("DELETE FROM messages WHERE id = (SELECT id FROM messages WHERE session_id = ? "
-                            "AND role = ? ORDER BY id DESC LIMIT 1)"),
-             {sessionId, textValue(role)})) {
-        m_lastError = errorText(query);
-        return false;
-    }
-    return true;
+    return execute(QStringLiteral("DELETE FROM messages WHERE id = (SELECT id FROM messages WHERE session_id = ? "
+                                  "AND role = ? ORDER BY id DESC LIMIT 1)"),
+                   {sessionId, textValue(role)});
 }
 
 PlayerStats DatabaseManager::playerStats()

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 // The local story store: one SQLite file holding every saved story (its set-up,
 // story state, clock, day, pin flag, timestamps and owning account) and each
@@ -82,6 +83,9 @@ private:
     // False with the store's own text when no connection is open, so callers
     // get a reason instead of an empty error.
     bool requireOpen();
+    // Runs one statement with its values bound in order; false with the
+    // driver's text in lastError() when the store is closed or it fails.
+    bool execute(const QString &sql, const QVariantList &values = {});
 
     QSqlDatabase m_db;
     QString m_lastError;
