@@ -34,6 +34,17 @@ using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 
 // Largest update the check reads into memory.
 constexpr qint64 kMaxUpdateSize = qint64(1) << 30;
+constexpr int kEd25519PrivateKeySize = 32;
+
+// The key of a raw 32-byte Ed25519 private key (seed), or null.
+PkeyPtr privateKeyFrom(const QByteArray &rawPrivateKey)
+{
+    if (rawPrivateKey.size() != kEd25519PrivateKeySize)
+        return nullptr;
+    return PkeyPtr(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
+                                                reinterpret_cast<const unsigned char *>(rawPrivateKey.constData()),
+                                                size_t(rawPrivateKey.size())));
+}
 
 }  // namespace
 
@@ -87,11 +98,7 @@ bool verifyUpdateSignature(const QString &path, const QByteArray &rawPublicKey)
 
 QByteArray signUpdatePayload(const QByteArray &payload, const QByteArray &rawPrivateKey)
 {
-    if (rawPrivateKey.size() != 32)
-        return QByteArray();
-    PkeyPtr key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
-                                             reinterpret_cast<const unsigned char *>(rawPrivateKey.constData()),
-                                             size_t(rawPrivateKey.size())));
+    const PkeyPtr key = privateKeyFrom(rawPrivateKey);
     if (!key)
         return QByteArray();
     MdCtxPtr ctx(EVP_MD_CTX_new());
@@ -109,11 +116,7 @@ QByteArray signUpdatePayload(const QByteArray &payload, const QByteArray &rawPri
 
 QByteArray ed25519PublicKeyOf(const QByteArray &rawPrivateKey)
 {
-    if (rawPrivateKey.size() != 32)
-        return QByteArray();
-    PkeyPtr key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
-                                             reinterpret_cast<const unsigned char *>(rawPrivateKey.constData()),
-                                             size_t(rawPrivateKey.size())));
+    const PkeyPtr key = privateKeyFrom(rawPrivateKey);
     if (!key)
         return QByteArray();
     QByteArray pub(kEd25519PublicKeySize, '\0');
