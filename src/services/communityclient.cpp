@@ -161,6 +161,12 @@ void CommunityClient::setTimeoutScaleForTesting(double scale)
     g_timeoutScale = scale > 0 ? scale : 1.0;
 }
 
+void CommunityClient::authorize(QNetworkRequest &request) const
+{
+    if (!m_token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+}
+
 void CommunityClient::send(const QByteArray &verb, const QString &path, const QJsonObject &body,
                            JsonCallback callback, bool withToken)
 {
@@ -174,8 +180,8 @@ void CommunityClient::send(const QByteArray &verb, const QString &path, const QJ
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("Accept", "application/json");
     request.setTransferTimeout(scaledTimeout(JsonTimeoutMs));
-    if (withToken && !m_token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+    if (withToken)
+        authorize(request);
 
     const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
     QNetworkReply *reply = nullptr;
@@ -222,8 +228,7 @@ void CommunityClient::postFile(const QString &url, const QString &fileName, cons
     request.setRawHeader("X-File-Name", QUrl::toPercentEncoding(plainFileName(fileName)));
     request.setRawHeader("X-File-Mime", mime.toUtf8());
     request.setTransferTimeout(scaledTimeout(UploadTimeoutMs));
-    if (!m_token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+    authorize(request);
 
     QNetworkReply *reply = m_manager->post(request, data);
     connect(reply, &QNetworkReply::finished, this, [reply, callback = std::move(callback)] {
@@ -251,8 +256,8 @@ void CommunityClient::download(const QString &path, int timeoutMs, bool withToke
 
     QNetworkRequest request(serviceUrl(m_baseUrl + path));
     request.setTransferTimeout(scaledTimeout(timeoutMs));
-    if (withToken && !m_token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+    if (withToken)
+        authorize(request);
 
     QNetworkReply *reply = m_manager->get(request);
     connect(reply, &QNetworkReply::finished, this, [reply, callback = std::move(callback), failureText] {

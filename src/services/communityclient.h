@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QNetworkRequest;
+
 // Result of a JSON request or a file upload: (ok, reply object, error text).
 using JsonCallback = std::function<void(bool, const QJsonObject &, const QString &)>;
 // Result of a media download: (ok, bytes, error text).
@@ -134,6 +136,8 @@ public:
     static void setTimeoutScaleForTesting(double scale);
 
 private:
+    // Adds the session token as a bearer credential when one is held.
+    void authorize(QNetworkRequest &request) const;
     void send(const QByteArray &verb, const QString &path, const QJsonObject &body, JsonCallback callback,
               bool withToken);
     void postFile(const QString &url, const QString &fileName, const QString &mime, const QByteArray &data,
