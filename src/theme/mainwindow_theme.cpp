@@ -14,8 +14,6 @@ void MainWindow::applyTheme(const QString &themeId)
 
     if (m_chatView)
         m_chatView->document()->setDefaultStyleSheet(chatStyleForTheme(key));
-    if (m_stateView)
-        m_stateView->document()->setDefaultStyleSheet(stateStyleForTheme(key));
     if (changed && m_chatView) {
         if (!m_history.isEmpty()) {
             rebuildChatWithPortraits();
@@ -28,6 +26,7 @@ void MainWindow::applyTheme(const QString &themeId)
         updateStoryPreview();
     if (m_mePage)
         refreshMePage();
+    // Sets the state panel's sheet of the new theme as it redraws.
     renderStatePanel();
     repolishTopLevelDialogs();
 }
