@@ -171,14 +171,10 @@ void StoryPortraits::registerResources(QTextDocument *document) const
         if (!picture.isNull())
             addImage(document, portraitSrc(it.key()), picture);
     }
-    for (int i = 1; i <= 10; ++i) {
-        for (const char letter : {'f', 'm'}) {
-            const QString path = QStringLiteral(":/assets/portraits/%1%2.jpg")
-                                     .arg(QLatin1Char(letter))
-                                     .arg(i, 2, 10, QLatin1Char('0'));
-            const QImage picture = circularPicture(path);
-            if (!picture.isNull())
-                addImage(document, transcriptImageSource(path), picture);
-        }
+    for (const PortraitEntry &entry : kPortraitLibrary) {
+        const QString path = portraitResourcePath(QString::fromLatin1(entry.id));
+        const QImage picture = circularPicture(path);
+        if (!picture.isNull())
+            addImage(document, transcriptImageSource(path), picture);
     }
 }
