@@ -1,6 +1,7 @@
 #include "story/presentation/transcripthtml.h"
 
 #include "story/presentation/htmlescape.h"
+#include "story/presentation/storyportraits.h"
 #include "story/storyparts.h"
 
 #include <QHash>
@@ -116,20 +117,16 @@ QString playerLineHtml(const QString &name, const QString &line, const QString &
     built += escapeHtml(line.mid(from));
     built.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
 
-    QString avatar;
-    if (!playerPortrait.isEmpty())
-        avatar = avatarCell(name, playerPortrait);
-    else if (selfAvatarReady)
-        avatar = QStringLiteral("<img src=\"avatar://me\" width=\"46\" height=\"46\">");
-    else
-        avatar = avatarCell(name, QString());
+    QString avatarSource = playerPortrait;
+    if (avatarSource.isEmpty() && selfAvatarReady)
+        avatarSource = kSelfAvatarSource;
 
     return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" border=\"0\"><tr>"
                           "<td valign=\"top\" align=\"right\"><span class=\"me-name\">%1</span><br>"
                           "<table cellspacing=\"0\" cellpadding=\"9\" border=\"0\" class=\"me-bubble\"><tr><td>"
                           "<span class=\"bubble-me\">%2</span></td></tr></table></td>"
                           "<td width=\"54\" valign=\"top\" align=\"right\">%3</td></tr></table>")
-        .arg(escapeHtml(name), built, avatar);
+        .arg(escapeHtml(name), built, avatarCell(name, avatarSource));
 }
 
 QString assistantReplyHtml(const QString &reply, const QString &mainSpeaker, const PortraitSource &portraitSource)
