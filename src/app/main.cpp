@@ -20,7 +20,7 @@ int main(int argc, char **argv)
 
     installThemeStyle(&app, storedThemeId());
 
-    QFont font(QStringLiteral("Microsoft YaHei"));
+    QFont font(themeFontFamily());
     font.setPixelSize(14);
     QApplication::setFont(font);
 

@@ -1,6 +1,5 @@
 #include "app/mainwindow.h"
 
-#include "tutorial/tutorialoverlay.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
@@ -69,10 +68,7 @@ void MainWindow::goHome()
 
     if (m_inputEdit)
         m_inputEdit->clear();
-    for (TutorialOverlay *overlay : {m_startTutorial, m_gameTutorial, m_meTutorial, m_communityTutorial}) {
-        if (overlay)
-            overlay->hide();
-    }
+    hidePageTutorials();
 
     if (m_startNavStory)
         m_startNavStory->setChecked(true);

@@ -76,10 +76,7 @@ void MainWindow::buildMePage()
     nav.layout->addWidget(m_meThemeButton);
     layout->addWidget(nav.bar);
     connect(m_meNavStory, &QPushButton::clicked, this, [this] {
-        for (TutorialOverlay *overlay : {m_startTutorial, m_gameTutorial, m_meTutorial, m_communityTutorial}) {
-            if (overlay)
-                overlay->hide();
-        }
+        hidePageTutorials();
         fadeToPage(m_startPage);
         syncNavCheckedToPage();
     });
@@ -121,10 +118,7 @@ void MainWindow::buildMePage()
 
 void MainWindow::openMePage()
 {
-    for (TutorialOverlay *overlay : {m_startTutorial, m_gameTutorial, m_meTutorial, m_communityTutorial}) {
-        if (overlay)
-            overlay->hide();
-    }
+    hidePageTutorials();
     refreshMePage();
     fadeToPage(m_mePage);
     syncNavCheckedToPage();
@@ -160,10 +154,7 @@ void MainWindow::buildCommunityPage()
     layout->addWidget(nav.bar);
     layout->addStretch(1);
     connect(m_communityNavStory, &QPushButton::clicked, this, [this] {
-        for (TutorialOverlay *overlay : {m_startTutorial, m_gameTutorial, m_meTutorial, m_communityTutorial}) {
-            if (overlay)
-                overlay->hide();
-        }
+        hidePageTutorials();
         fadeToPage(m_startPage);
         syncNavCheckedToPage();
     });
@@ -179,10 +170,7 @@ void MainWindow::openCommunityPage()
 {
     if (!ensureCommunityLogin())
         return;
-    for (TutorialOverlay *overlay : {m_startTutorial, m_gameTutorial, m_meTutorial, m_communityTutorial}) {
-        if (overlay)
-            overlay->hide();
-    }
+    hidePageTutorials();
     refreshCommunityFeed();
     refreshMessageBadge();
     fadeToPage(m_communityPage);

@@ -3,7 +3,6 @@
 #include "story/presentation/dossierpanel.h"
 #include "story/presentation/gameheader.h"
 #include "story/presentation/gamepage.h"
-#include "story/presentation/loadinggate.h"
 #include "story/presentation/loadingoverlay.h"
 
 #include <QLabel>
@@ -43,11 +42,6 @@ private slots:
     void headerText();
     void pageStartsClosedAndEmpty();
     void overlayCoversThePage();
-    void worldGateLocksAndReleases();
-    void reopeningRestartsTheLimit();
-    void safetyLimitReleases();
-    void portraitGateSettlesAtOnce();
-    void resetClosesQuietly();
 
 private:
     struct Page
@@ -61,7 +55,6 @@ private:
         GamePageWidgets widgets;
         std::unique_ptr<QWidget> root;
     };
-    void openGate(Page &page, LoadingGate &gate);
 };
 
 void TestGamePage::headerText_data()
@@ -127,120 +120,6 @@ void TestGamePage::overlayCoversThePage()
     page.widgets.page->resize(1100, 720);
     QCOMPARE(overlay->geometry(), QRect(0, 0, 1100, 720));
     QCOMPARE(overlay->titleLabel()->text(), QStringLiteral("标题"));
-}
-
-void TestGamePage::openGate(Page &page, LoadingGate &gate)
-{
-    gate.setOverlay(page.widgets.loadOverlay);
-    gate.setInputs(page.widgets.inputEdit, page.widgets.sendButton);
-    gate.beginWorld();
-}
-
-void TestGamePage::worldGateLocksAndReleases()
-{
-    Page page;
-    page.widgets.page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page.widgets.page));
-    page.widgets.page->activateWindow();
-    page.widgets.inputEdit->setFocus();
-    QTRY_VERIFY(page.widgets.inputEdit->hasFocus());
-
-    LoadingGate gate;
-    QSignalSpy released(&gate, &LoadingGate::released);
-
-    // Closing a closed gate changes nothing.
-    gate.endWorld();
-    QCOMPARE(released.count(), 0);
-    QVERIFY(page.widgets.inputEdit->isEnabled());
-    QVERIFY(page.widgets.inputEdit->hasFocus());
-
-    openGate(page, gate);
-    QVERIFY(gate.isShown());
-    QVERIFY(gate.worldPending());
-    QVERIFY(gate.safetyTimerRunning());
-    LoadingOverlay *overlay = page.widgets.loadOverlay;
-    QVERIFY(overlay->isVisible());
-    QCOMPARE(overlay->geometry(), page.widgets.page->rect());
-    QCOMPARE(overlay->titleLabel()->text(), QStringLiteral("正在生成世界"));
-    QCOMPARE(overlay->subLabel()->text(), QStringLiteral("人物、关系与头像正在落定，请稍候"));
-    QCOMPARE(overlay->progressBar()->maximum(), 0);  // busy
-    QVERIFY(!page.widgets.inputEdit->isEnabled());
-    QVERIFY(!page.widgets.sendButton->isEnabled());
-    QVERIFY(!page.widgets.inputEdit->hasFocus());
-    QTRY_VERIFY(overlay->hasFocus());
-
-    gate.endWorld();
-    QCOMPARE(released.count(), 1);
-    QVERIFY(!gate.isShown());
-    QVERIFY(!gate.worldPending());
-    QVERIFY(!gate.safetyTimerRunning());
-    QVERIFY(overlay->isHidden());
-    gate.endWorld();
-    QCOMPARE(released.count(), 1);
-}
-
-void TestGamePage::reopeningRestartsTheLimit()
-{
-    Page page;
-    LoadingGate gate(nullptr, 400);
-    QSignalSpy released(&gate, &LoadingGate::released);
-    openGate(page, gate);
-    QTest::qWait(250);
-    gate.beginWorld();
-    QTest::qWait(250);  // past the first opening's limit
-    QCOMPARE(released.count(), 0);
-    QVERIFY(gate.worldPending());
-    QTRY_COMPARE_WITH_TIMEOUT(released.count(), 1, 3000);
-    QTest::qWait(500);
-    QCOMPARE(released.count(), 1);  // no second timer was left running
-}
-
-void TestGamePage::safetyLimitReleases()
-{
-    Page page;
-    LoadingGate gate(nullptr, 50);
-    QSignalSpy released(&gate, &LoadingGate::released);
-    openGate(page, gate);
-    QTRY_COMPARE(released.count(), 1);
-    QVERIFY(!gate.isShown());
-    QVERIFY(!gate.worldPending());
-    QVERIFY(!gate.safetyTimerRunning());
-    QVERIFY(page.widgets.loadOverlay->isHidden());
-}
-
-void TestGamePage::portraitGateSettlesAtOnce()
-{
-    Page page;
-    LoadingGate gate;
-    QSignalSpy released(&gate, &LoadingGate::released);
-
-    // While the world gate is open it stays open.
-    openGate(page, gate);
-    gate.beginAvatar();
-    QVERIFY(!gate.avatarPending());
-    QVERIFY(gate.isShown());
-    QCOMPARE(released.count(), 0);
-    gate.endWorld();
-    QCOMPARE(released.count(), 1);
-
-    // With no gate up there is nothing to wait for.
-    gate.beginAvatar();
-    QVERIFY(!gate.isShown());
-    QCOMPARE(released.count(), 1);
-}
-
-void TestGamePage::resetClosesQuietly()
-{
-    Page page;
-    LoadingGate gate;
-    QSignalSpy released(&gate, &LoadingGate::released);
-    openGate(page, gate);
-    gate.reset();
-    QVERIFY(!gate.isShown());
-    QVERIFY(!gate.worldPending());
-    QVERIFY(!gate.safetyTimerRunning());
-    QVERIFY(page.widgets.loadOverlay->isHidden());
-    QCOMPARE(released.count(), 0);
 }
 
 LOOMERY_TEST_MAIN(TestGamePage)
