@@ -8,6 +8,7 @@
 #include "story/presentation/storyportraits.h"
 #include "story/presentation/transcriptdocument.h"
 #include "app/updatecheck.h"
+#include "community/communitypage.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -50,6 +51,7 @@ class QVBoxLayout;
 class QWidget;
 class TutorialOverlay;
 class DossierPanel;
+struct PostView;
 
 // The window's fixed skeleton: a central widget whose only child is the page stack.
 struct MainWindowForm
@@ -227,14 +229,34 @@ public:
     void changeAvatar();
     void openMePage();
     void refreshMePage();
+    // Shows user userId's avatar in the label (initials already drawn by the
+    // caller), from the cache keyed by id and version or downloaded.
+    void refreshAvatar(int userId, bool hasAvatar, int version, QLabel *label, int size);
 
-    // ---- Community (community/) ----
+    // ---- Community page and feed (community/mainwindow_communitypage.cpp) ----
     void buildCommunityPage();
     void openCommunityPage();
     void refreshCommunityFeed();
-    void openCommunityPost(int postId);
-    void openUserProfileDialog(int userId);
+    void showCommunityUnavailable(const QString &reason);
+    // Adds a card for every post of m_feedPage.feedPosts, then the closing stretch.
+    void addFeedCards();
+    void runSearch();
+    void leaveSearch();
+    void selectFeedTab(FeedTab tab);
+
+    // ---- Community cards (community/mainwindow_communitycards.cpp) ----
+    QWidget *buildCommunityCard(const CommunityPost &post);
+    QWidget *buildCommunityUserCard(const CommunityUser &user);
     void makeProfileClickable(QWidget *widget, int userId);
+
+    // ---- Post view (community/mainwindow_communitypost.cpp) ----
+    void openCommunityPost(int postId);
+    void deleteCommunityPost(int postId, QDialog *dialog);
+    // The comment thread of an open post view: its first load and its controls.
+    void startCommentThread(PostView &view);
+
+    // ---- User profiles (community/) ----
+    void openUserProfileDialog(int userId);
 
     // ---- Inbox and notifications (messages/) ----
     void buildMessagesPage();
@@ -436,16 +458,15 @@ public:
     QHash<int, int> m_backgroundCacheVersion;
 
     // ---- Community page ----
+    // The page, its tabs and its tour overlay, which the frame switches to;
+    // everything else of the page and the feed's state is in m_feedPage.
     QWidget *m_communityPage = nullptr;
-    QPushButton *m_newPostButton = nullptr;
-    QLineEdit *m_communitySearch = nullptr;
     QPushButton *m_communityNavStory = nullptr;
     QPushButton *m_communityNavMe = nullptr;
     QPushButton *m_communityNavCommunity = nullptr;
     QPushButton *m_communityNavMessages = nullptr;
     TutorialOverlay *m_communityTutorial = nullptr;
-    int m_feedGeneration = 0;
-    int m_feedRememberedPostId = -1;
+    CommunityPage m_feedPage;
 
     // ---- Messages page, banner and toast ----
     QWidget *m_messagesPage = nullptr;

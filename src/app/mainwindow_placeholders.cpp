@@ -6,6 +6,7 @@
 #include "app/modal.h"
 #include "account/selfavatarfile.h"
 #include "app/navbar.h"
+#include "story/presentation/avatarhelpers.h"
 #include "tutorial/tutorialoverlay.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -57,6 +59,42 @@ void MainWindow::applySelfAvatar(const QPixmap &picture)
     m_selfAvatar = picture;
     g_selfAvatarReady = !picture.isNull();
     registerSelfAvatarResource();
+}
+
+// ---- Avatar cache: stand-in until the avatar cache lands ----
+
+void MainWindow::refreshAvatar(int userId, bool hasAvatar, int version, QLabel *label, int size)
+{
+    if (!label || !hasAvatar)
+        return;
+    if (m_avatarCache.contains(userId) && m_avatarCacheVersion.value(userId) == version) {
+        setAvatarPixmap(label, m_avatarCache.value(userId), size);
+        return;
+    }
+    label->setPixmap(QPixmap());
+    label->setText(QStringLiteral("…"));
+    const QPointer<QLabel> guard(label);
+    m_community->fetchAvatar(userId, version, [this, guard, userId, version, size](bool ok, const QByteArray &bytes,
+                                                                                 const QString &) {
+        QPixmap picture;
+        if (!ok || !guard || !picture.loadFromData(bytes))
+            return;
+        m_avatarCache.insert(userId, picture);
+        m_avatarCacheVersion.insert(userId, version);
+        setAvatarPixmap(guard, picture, size);
+    });
+}
+
+// Stand-in until the avatar cache lands.
+void styleBadge(QLabel *label, const QString &text, const QString &color)
+{
+    if (!label)
+        return;
+    const QString shown = color.trimmed().isEmpty() ? QStringLiteral("#8B97A6") : color.trimmed();
+    label->setText(text);
+    label->setStyleSheet(QStringLiteral("QLabel { background:%1; color:#FFFFFF; border-radius:4px; padding:1px 6px; "
+                                        "font-size:11px; font-weight:600; }")
+                             .arg(shown));
 }
 
 // ---- Me page ----
@@ -136,72 +174,17 @@ void MainWindow::refreshMePage()
     }
 }
 
-// ---- Community ----
+// ---- Community: comment thread and user profiles ----
 
-void MainWindow::buildCommunityPage()
+void MainWindow::startCommentThread(PostView &view)
 {
-    m_communityPage = newPage(QStringLiteral("communityPage"));
-    auto *layout = new QVBoxLayout(m_communityPage);
-    layout->setContentsMargins(0, 0, 0, 0);
-    NavBar nav = buildNavBar(m_communityPage);
-    m_communityNavStory = nav.story;
-    m_communityNavMe = nav.me;
-    m_communityNavCommunity = nav.community;
-    m_communityNavMessages = nav.messages;
-    auto *theme = new QPushButton(QStringLiteral("主题"), nav.bar);
-    theme->setObjectName(QStringLiteral("ghostButton"));
-    nav.layout->addWidget(theme);
-    layout->addWidget(nav.bar);
-    layout->addStretch(1);
-    connect(m_communityNavStory, &QPushButton::clicked, this, [this] {
-        hidePageTutorials();
-        fadeToPage(m_startPage);
-        syncNavCheckedToPage();
-    });
-    connect(m_communityNavMe, &QPushButton::clicked, this, &MainWindow::openMePage);
-    connect(m_communityNavCommunity, &QPushButton::clicked, this, [this] { syncNavCheckedToPage(); });
-    connect(m_communityNavMessages, &QPushButton::clicked, this, &MainWindow::openMessagesPage);
-    connect(theme, &QPushButton::clicked, this, &MainWindow::openThemeDialog);
-    m_communityTutorial = new TutorialOverlay(m_communityPage);
-    m_ui->stack->addWidget(m_communityPage);
-}
-
-void MainWindow::openCommunityPage()
-{
-    if (!ensureCommunityLogin())
-        return;
-    hidePageTutorials();
-    refreshCommunityFeed();
-    refreshMessageBadge();
-    fadeToPage(m_communityPage);
-    syncNavCheckedToPage();
-}
-
-void MainWindow::refreshCommunityFeed()
-{
-    ++m_feedGeneration;
-}
-
-void MainWindow::openCommunityPost(int postId)
-{
-    Q_UNUSED(postId);
+    Q_UNUSED(view);
 }
 
 void MainWindow::openUserProfileDialog(int userId)
 {
     if (userId > 0 && userId == m_currentUser.id)
         openMePage();
-}
-
-void MainWindow::makeProfileClickable(QWidget *widget, int userId)
-{
-    if (!widget || userId <= 0)
-        return;
-    widget->setCursor(Qt::PointingHandCursor);
-    widget->setProperty("profileUserId", userId);
-    if (widget->toolTip().isEmpty())
-        widget->setToolTip(QStringLiteral("点击查看主页"));
-    widget->installEventFilter(this);
 }
 
 // ---- Messages ----

@@ -36,8 +36,8 @@ QWidget *targetWidget(MainWindow *window, Target target)
     case Target::StateView: return window->m_stateView;
     case Target::NewStoryButton: return window->m_newStoryButton;
     case Target::HomeButton: return window->m_homeButton;
-    case Target::NewPostButton: return window->m_newPostButton;
-    case Target::CommunitySearch: return window->m_communitySearch;
+    case Target::NewPostButton: return window->m_feedPage.newPostButton;
+    case Target::CommunitySearch: return window->m_feedPage.communitySearch;
     case Target::MessagesContent: return window->m_messagesContent;
     case Target::MeProfileCard: return window->m_meProfileCard;
     case Target::FollowingViewButton: return window->m_followingViewButton;
@@ -72,15 +72,8 @@ std::function<void()> pageAction(MainWindow *window, Page page)
         };
     case Page::Community:
         return [guard] {
-            if (!guard)
-                return;
-            if (guard->ensureCommunityLogin()) {
-                guard->hidePageTutorials();
-                guard->refreshCommunityFeed();
-                guard->refreshMessageBadge();
-                guard->fadeToPage(guard->m_communityPage);
-            }
-            guard->syncNavCheckedToPage();
+            if (guard)
+                guard->openCommunityPage();
         };
     case Page::Messages:
         return [guard] {

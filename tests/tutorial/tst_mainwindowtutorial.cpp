@@ -318,8 +318,13 @@ void TestMainWindowTutorial::fullTourWalksThePages()
     QCOMPARE(pageOfStep.value(QStringLiteral("随时回到开始")), window.m_mePage);
     if (signedIn && titles.contains(QStringLiteral("消息")))
         QCOMPARE(pageOfStep.value(QStringLiteral("消息")), window.m_messagesPage);
-    if (signedIn && titles.contains(QStringLiteral("搜索")))
+    // The community steps show only to a signed-in player, on the community page.
+    QCOMPARE(titles.contains(QStringLiteral("发帖子")), signedIn);
+    QCOMPARE(titles.contains(QStringLiteral("搜索")), signedIn);
+    if (signedIn) {
+        QCOMPARE(pageOfStep.value(QStringLiteral("发帖子")), window.m_communityPage);
         QCOMPARE(pageOfStep.value(QStringLiteral("搜索")), window.m_communityPage);
+    }
     QVERIFY(!titles.contains(QStringLiteral("消息")) || signedIn);
 
     if (!storyOpen && titles.last() == QStringLiteral("准备好了")) {
