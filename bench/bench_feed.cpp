@@ -144,7 +144,6 @@ int main(int argc, char **argv)
             page.feedScroll->widget()->layout()->activate();
             QCoreApplication::processEvents();
             runs.append(threadMs() - start);
-
         }
         const double ms = median(runs);
         std::printf("build %3d cards (laid out and painted once): median %7.2f ms, %.3f ms per card\n", count, ms,

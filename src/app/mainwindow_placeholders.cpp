@@ -6,6 +6,7 @@
 #include "app/modal.h"
 #include "account/selfavatarfile.h"
 #include "app/navbar.h"
+#include "community/postview.h"
 #include "story/presentation/avatarhelpers.h"
 #include "tutorial/tutorialoverlay.h"
 
@@ -178,7 +179,9 @@ void MainWindow::refreshMePage()
 
 void MainWindow::startCommentThread(PostView &view)
 {
-    Q_UNUSED(view);
+    // Nothing to caption until the thread loads.
+    if (view.commentCaption)
+        view.commentCaption->hide();
 }
 
 void MainWindow::openUserProfileDialog(int userId)

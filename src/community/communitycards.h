@@ -22,24 +22,24 @@ struct CardViewer
 
 struct PostCardWidgets
 {
-    QWidget *card = nullptr;              // "communityCard"
-    QLabel *avatar = nullptr;             // 34 × 34 initials
+    QWidget *card = nullptr;   // "communityCard"
+    QLabel *avatar = nullptr;  // 34 × 34 initials
     QLabel *author = nullptr;
-    QPushButton *follow = nullptr;        // null on the viewer's own posts
-    QLabel *picture = nullptr;            // null without a picture
+    QPushButton *follow = nullptr;  // null on the viewer's own posts
+    QLabel *picture = nullptr;      // null without a picture
     QPushButton *like = nullptr;
     QPushButton *comments = nullptr;
     QPushButton *favorite = nullptr;
-    QPushButton *remove = nullptr;        // only for the author and administrators
-    QPushButton *read = nullptr;          // "阅读全文"
+    QPushButton *remove = nullptr;  // only for the author and administrators
+    QPushButton *read = nullptr;    // "阅读全文"
 };
 
 struct UserCardWidgets
 {
-    QWidget *card = nullptr;              // "communityCard"
-    QLabel *avatar = nullptr;             // 36 × 36 initials
+    QWidget *card = nullptr;   // "communityCard"
+    QLabel *avatar = nullptr;  // 36 × 36 initials
     QLabel *name = nullptr;
-    QPushButton *follow = nullptr;        // null for the viewer themself
+    QPushButton *follow = nullptr;  // null for the viewer themself
 };
 
 // The post card, child of parent.

@@ -1,6 +1,7 @@
 #include "community/communitypage.h"
 
 #include "app/navbar.h"
+#include "community/communitywidgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,26 +12,14 @@
 
 namespace {
 
-QPushButton *makeButton(const QString &text, const char *objectName, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(objectName));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
+using communitywidget::plainLabel;
+using communitywidget::pointerButton;
 
 QPushButton *makeFilter(const QString &text, QWidget *parent)
 {
-    QPushButton *tab = makeButton(text, "commFilter", parent);
+    QPushButton *tab = pointerButton(text, "commFilter", parent);
     tab->setCheckable(true);
     return tab;
-}
-
-QLabel *makeLabel(const QString &text, const char *objectName, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(objectName));
-    return label;
 }
 
 }  // namespace
@@ -64,11 +53,11 @@ void buildCommunityPageWidgets(CommunityPage &c, QWidget *page, const NavBar &na
     header->setSpacing(12);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(makeLabel(QStringLiteral("社区"), "meTitle", page));
-    titles->addWidget(makeLabel(QStringLiteral("看看别人怎么写，也把你的故事拿出来"), "appSub", page));
+    titles->addWidget(plainLabel(QStringLiteral("社区"), "meTitle", page));
+    titles->addWidget(plainLabel(QStringLiteral("看看别人怎么写，也把你的故事拿出来"), "appSub", page));
     header->addLayout(titles);
     header->addStretch(1);
-    c.communityThemeButton = makeButton(QStringLiteral("主题"), "ghostButton", page);
+    c.communityThemeButton = pointerButton(QStringLiteral("主题"), "ghostButton", page);
     header->addWidget(c.communityThemeButton, 0, Qt::AlignVCenter);
     root->addLayout(header);
 
@@ -82,18 +71,15 @@ void buildCommunityPageWidgets(CommunityPage &c, QWidget *page, const NavBar &na
     c.communitySearch->setClearButtonEnabled(true);
     c.communitySearch->setMinimumHeight(38);
     searchRow->addWidget(c.communitySearch, 1);
-    c.searchButton = makeButton(QStringLiteral("搜索"), "commPrimary", page);
+    c.searchButton = pointerButton(QStringLiteral("搜索"), "commPrimary", page);
     searchRow->addWidget(c.searchButton);
-    c.searchBackButton = makeButton(QStringLiteral("返回社区"), "ghostButton", page);
+    c.searchBackButton = pointerButton(QStringLiteral("返回社区"), "ghostButton", page);
     c.searchBackButton->hide();
     searchRow->addWidget(c.searchBackButton);
     root->addLayout(searchRow);
 
     // The scrolling column.
-    c.feedScroll = new QScrollArea(page);
-    c.feedScroll->setWidgetResizable(true);
-    c.feedScroll->setFrameShape(QFrame::NoFrame);
-    c.feedScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    c.feedScroll = communitywidget::columnScrollArea(page);
     c.feedScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("startContent"));
@@ -103,10 +89,9 @@ void buildCommunityPageWidgets(CommunityPage &c, QWidget *page, const NavBar &na
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
-    c.newPostButton = makeButton(QStringLiteral("发帖子"), "commPrimary", content);
-    c.shareStoryButton = makeButton(QStringLiteral("分享我的故事"), "ghostButton", content);
-    c.feedSummary = makeLabel(QString(), "meEmpty", content);
-    c.feedSummary->setTextFormat(Qt::PlainText);  // holds the searched text
+    c.newPostButton = pointerButton(QStringLiteral("发帖子"), "commPrimary", content);
+    c.shareStoryButton = pointerButton(QStringLiteral("分享我的故事"), "ghostButton", content);
+    c.feedSummary = plainLabel(QString(), "meEmpty", content);
     c.feedSummary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     actions->addWidget(c.newPostButton);
     actions->addWidget(c.shareStoryButton);
@@ -120,7 +105,7 @@ void buildCommunityPageWidgets(CommunityPage &c, QWidget *page, const NavBar &na
     c.tabNewest = makeFilter(QStringLiteral("最新"), content);
     c.tabFavorites = makeFilter(QStringLiteral("收藏"), content);
     c.tabRecommended->setChecked(true);
-    c.refreshButton = makeButton(QStringLiteral("↻ 刷新"), "ghostButton", content);
+    c.refreshButton = pointerButton(QStringLiteral("↻ 刷新"), "ghostButton", content);
     c.refreshButton->setToolTip(QStringLiteral("重新加载社区内容，看看有没有人发了新东西"));
     filters->addWidget(c.tabRecommended);
     filters->addWidget(c.tabNewest);
@@ -130,21 +115,16 @@ void buildCommunityPageWidgets(CommunityPage &c, QWidget *page, const NavBar &na
     column->addLayout(filters);
 
     c.relatedUsersBox = new QWidget(content);
-    c.relatedUsersLayout = new QVBoxLayout(c.relatedUsersBox);
-    c.relatedUsersLayout->setContentsMargins(0, 0, 0, 0);
-    c.relatedUsersLayout->setSpacing(8);
+    c.relatedUsersLayout = communitywidget::listLayout(c.relatedUsersBox, 8);
     c.relatedUsersBox->hide();
     column->addWidget(c.relatedUsersBox);
 
     c.communityFeed = new QWidget(content);
     c.communityFeed->setObjectName(QStringLiteral("communityFeed"));
-    c.feedLayout = new QVBoxLayout(c.communityFeed);
-    c.feedLayout->setContentsMargins(0, 0, 0, 0);
-    c.feedLayout->setSpacing(10);
+    c.feedLayout = communitywidget::listLayout(c.communityFeed, 10);
     column->addWidget(c.communityFeed);
 
-    c.feedStatus = makeLabel(QString(), "meEmpty", content);
-    c.feedStatus->setTextFormat(Qt::PlainText);  // holds the service's error text
+    c.feedStatus = plainLabel(QString(), "meEmpty", content);
     c.feedStatus->setWordWrap(true);
     c.feedStatus->setAlignment(Qt::AlignCenter);
     c.feedStatus->hide();

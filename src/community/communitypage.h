@@ -40,7 +40,7 @@ struct CommunityPage
     // The post cards in order, then one stretch.
     QWidget *communityFeed = nullptr;  // "communityFeed"
     QVBoxLayout *feedLayout = nullptr;
-    QLabel *feedStatus = nullptr;      // loading, empty and failure texts
+    QLabel *feedStatus = nullptr;  // loading, empty and failure texts
 
     // Feed state.
     FeedState feed;

@@ -19,10 +19,10 @@ QString userMetaText(const QString &username, const QString &joinedAt);
 // A user's shown name: the nickname unless it is blank, else the account name.
 QString userDisplayName(const QString &nickname, const QString &username);
 
-QString likeText(bool liked, int likes);         // "♥ 3" / "♡ 3"
-QString favoriteText(bool favorited);            // "★ 已收藏" / "☆ 收藏"
-QString followText(bool following);              // "已关注" / "关注"
-QString commentsText(int comments);              // "评论 3"
+QString likeText(bool liked, int likes);  // "♥ 3" / "♡ 3"
+QString favoriteText(bool favorited);     // "★ 已收藏" / "☆ 收藏"
+QString followText(bool following);       // "已关注" / "关注"
+QString commentsText(int comments);       // "评论 3"
 
 // The size a post picture is shown at in the post view: fitted into
 // 600 × 520 with its aspect kept when it is larger, else unchanged.

@@ -51,8 +51,7 @@ FeedTabChecks feedTabChecks(FeedMode mode, bool sortNewest)
     return checks;
 }
 
-QString feedSummaryText(FeedMode mode, const QJsonObject &reply, int postCount, int relatedCount,
-                        const QString &query)
+QString feedSummaryText(FeedMode mode, const QJsonObject &reply, int postCount, int relatedCount, const QString &query)
 {
     switch (mode) {
     case FeedMode::Favorites:

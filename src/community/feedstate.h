@@ -51,8 +51,7 @@ FeedTabChecks feedTabChecks(FeedMode mode, bool sortNewest);
 
 // The count line of an answered feed. Posts mode reads "total" and
 // "followingCount" of the reply; search mode takes the related users' count.
-QString feedSummaryText(FeedMode mode, const QJsonObject &reply, int postCount, int relatedCount,
-                        const QString &query);
+QString feedSummaryText(FeedMode mode, const QJsonObject &reply, int postCount, int relatedCount, const QString &query);
 // The status line of a feed that answered without posts.
 QString feedEmptyText(FeedMode mode, int relatedCount, const QString &query);
 // The status line of a feed that could not be loaded.

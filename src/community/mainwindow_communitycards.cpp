@@ -20,8 +20,7 @@ QSize cardPictureSize(const QSize &picture)
 
 QWidget *MainWindow::buildCommunityCard(const CommunityPost &post)
 {
-    const PostCardWidgets w =
-        buildPostCardWidgets(m_feedPage.communityFeed, post, communityaction::viewerOf(*this));
+    const PostCardWidgets w = buildPostCardWidgets(m_feedPage.communityFeed, post, communityaction::viewerOf(*this));
     if (post.authorHasAvatar)
         refreshAvatar(post.authorId, true, post.authorAvatarVersion, w.avatar, 34);
     makeProfileClickable(w.avatar, post.authorId);

@@ -65,8 +65,7 @@ void restoreFeedScroll(MainWindow &w, int generation, int value)
     }
 }
 
-void applyFeedAnswer(MainWindow &w, const FeedRequest &request, bool ok, const QJsonObject &reply,
-                     const QString &error)
+void applyFeedAnswer(MainWindow &w, const FeedRequest &request, bool ok, const QJsonObject &reply, const QString &error)
 {
     CommunityPage &c = w.m_feedPage;
     if (request.generation != c.feedGeneration)

@@ -69,8 +69,7 @@ void MainWindow::deleteCommunityPost(int postId, QDialog *dialog)
     if (!m_community || postId <= 0)
         return;
     if (modal::question(this, QStringLiteral("删除帖子"), QStringLiteral("删除后点赞和评论也会一起消失，确定删除吗？"),
-                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        != QMessageBox::Yes)
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     const int scroll = feedScrollValue(m_feedPage);
     const QPointer<QDialog> view(dialog);

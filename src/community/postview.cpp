@@ -2,7 +2,7 @@
 
 #include "community/communitydisplay.h"
 #include "community/communitytexts.h"
-#include "story/presentation/avatarhelpers.h"
+#include "community/communitywidgets.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -13,26 +13,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *plainLabel(const QString &text, const char *objectName, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(objectName));
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
-
-QPushButton *viewButton(const QString &text, const char *objectName, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(objectName));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-}  // namespace
+using communitywidget::plainLabel;
+using communitywidget::pointerButton;
 
 QString postViewTitle(const CommunityPost &post)
 {
@@ -59,13 +41,8 @@ PostView buildPostView(QWidget *parent, const CommunityPost &post, const CardVie
     outer->setContentsMargins(0, 0, 0, 12);
     outer->setSpacing(0);
 
-    v.scroll = new QScrollArea(dialog);
-    v.scroll->setWidgetResizable(true);
-    v.scroll->setFrameShape(QFrame::NoFrame);
-    v.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("communityDialogContent"));
-    content->setAttribute(Qt::WA_StyledBackground, true);
+    v.scroll = communitywidget::columnScrollArea(dialog);
+    QWidget *content = communitywidget::styledBox("communityDialogContent", nullptr);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(26, 22, 26, 14);
     column->setSpacing(10);
@@ -73,30 +50,18 @@ PostView buildPostView(QWidget *parent, const CommunityPost &post, const CardVie
     // Header: avatar, author with badges and meta, follow.
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
-    v.avatar = plainLabel(avatarInitials(post.author), "commAvatar", content);
-    v.avatar->setFixedSize(40, 40);
-    v.avatar->setAlignment(Qt::AlignCenter);
-    drawInitialAvatar(v.avatar, 40, viewer.themeId);
+    v.avatar = communitywidget::initialsAvatar(post.author, 40, viewer.themeId, content);
     header->addWidget(v.avatar, 0, Qt::AlignVCenter);
     auto *authorColumn = new QVBoxLayout;
     authorColumn->setSpacing(1);
-    auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(6);
     v.author = plainLabel(post.author, "commAuthor", content);
-    nameRow->addWidget(v.author, 0, Qt::AlignVCenter);
-    nameRow->addWidget(makeBadge(communitytext::levelBadgeText(post.authorLevel, post.authorLevelTitle),
-                                 post.authorLevelColor, content),
-                       0, Qt::AlignVCenter);
-    if (post.authorIsAdmin)
-        nameRow->addWidget(makeBadge(communitytext::adminBadgeText(), communitytext::adminBadgeColor(), content), 0,
-                           Qt::AlignVCenter);
-    nameRow->addStretch(1);
-    authorColumn->addLayout(nameRow);
+    authorColumn->addLayout(communitywidget::authorNameRow(v.author, post.authorLevel, post.authorLevelTitle,
+                                                           post.authorLevelColor, post.authorIsAdmin, content));
     authorColumn->addWidget(plainLabel(communitytext::postMetaText(post.kind, post.createdAt), "commMeta", content));
     header->addLayout(authorColumn);
     header->addStretch(1);
     if (viewer.id != post.authorId) {
-        v.follow = viewButton(communitytext::followText(post.following), "ghostButton", content);
+        v.follow = pointerButton(communitytext::followText(post.following), "ghostButton", content);
         header->addWidget(v.follow, 0, Qt::AlignVCenter);
     }
     column->addLayout(header);
@@ -107,17 +72,12 @@ PostView buildPostView(QWidget *parent, const CommunityPost &post, const CardVie
         column->addWidget(title);
     }
 
-    auto *box = new QWidget(content);
-    box->setObjectName(QStringLiteral("commContentBox"));
-    box->setAttribute(Qt::WA_StyledBackground, true);
+    QWidget *box = communitywidget::styledBox("commContentBox", content);
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(14, 12, 14, 10);
     boxLayout->setSpacing(8);
-    if (!post.tag.trimmed().isEmpty()) {
-        QLabel *tag = plainLabel(post.tag, "commTag", box);
-        tag->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-        boxLayout->addWidget(tag);
-    }
+    if (!post.tag.trimmed().isEmpty())
+        boxLayout->addWidget(communitywidget::tagLabel(post.tag, box));
     QLabel *body = plainLabel(post.body, "communityDialogBody", box);
     body->setWordWrap(true);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -135,17 +95,15 @@ PostView buildPostView(QWidget *parent, const CommunityPost &post, const CardVie
     boxLayout->addWidget(divider);
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
-    v.like = viewButton(communitytext::likeText(post.liked, post.likes), "commLike", box);
-    v.like->setCheckable(true);
-    v.like->setChecked(post.liked);
-    v.favorite = viewButton(communitytext::favoriteText(post.favorited), "commFav", box);
-    v.favorite->setCheckable(true);
-    v.favorite->setChecked(post.favorited);
+    v.like =
+        communitywidget::toggleButton(communitytext::likeText(post.liked, post.likes), "commLike", post.liked, box);
+    v.favorite =
+        communitywidget::toggleButton(communitytext::favoriteText(post.favorited), "commFav", post.favorited, box);
     actions->addWidget(v.like);
     actions->addWidget(v.favorite);
     actions->addStretch(1);
     if (mayDelete(viewer, post.authorId)) {
-        v.remove = viewButton(QStringLiteral("删除"), "dangerAction", box);
+        v.remove = pointerButton(QStringLiteral("删除"), "dangerAction", box);
         actions->addWidget(v.remove);
     }
     boxLayout->addLayout(actions);
@@ -155,9 +113,7 @@ PostView buildPostView(QWidget *parent, const CommunityPost &post, const CardVie
     column->addWidget(v.commentCaption);
     v.commentList = new QWidget(content);
     v.commentList->setObjectName(QStringLiteral("communityComments"));
-    v.commentLayout = new QVBoxLayout(v.commentList);
-    v.commentLayout->setContentsMargins(0, 0, 0, 0);
-    v.commentLayout->setSpacing(8);
+    v.commentLayout = communitywidget::listLayout(v.commentList, 8);
     column->addWidget(v.commentList);
     column->addStretch(1);
     v.scroll->setWidget(content);
@@ -169,16 +125,14 @@ PostView buildPostView(QWidget *parent, const CommunityPost &post, const CardVie
     replyLayout->setContentsMargins(24, 2, 24, 0);
     replyLayout->setSpacing(8);
     v.replyHint = plainLabel(QString(), "commentReplyHint", v.replyBar);
-    v.cancelReply = viewButton(QStringLiteral("取消"), "commentReply", v.replyBar);
+    v.cancelReply = pointerButton(QStringLiteral("取消"), "commentReply", v.replyBar);
     replyLayout->addWidget(v.replyHint);
     replyLayout->addWidget(v.cancelReply);
     replyLayout->addStretch(1);
     v.replyBar->hide();
     outer->addWidget(v.replyBar);
 
-    auto *inputRow = new QWidget(dialog);
-    inputRow->setObjectName(QStringLiteral("communityInputRow"));
-    inputRow->setAttribute(Qt::WA_StyledBackground, true);
+    QWidget *inputRow = communitywidget::styledBox("communityInputRow", dialog);
     auto *inputLayout = new QHBoxLayout(inputRow);
     inputLayout->setContentsMargins(24, 4, 24, 0);
     inputLayout->setSpacing(8);
@@ -188,12 +142,12 @@ PostView buildPostView(QWidget *parent, const CommunityPost &post, const CardVie
     v.commentInput->setPlaceholderText(QStringLiteral("写一句评论……（提交后会先审核）"));
     v.commentInput->setMaxLength(300);
     inputLayout->addWidget(v.commentInput, 1);
-    v.emojiButton = viewButton(QStringLiteral("☺"), "emojiButton", inputRow);
+    v.emojiButton = pointerButton(QStringLiteral("☺"), "emojiButton", inputRow);
     v.emojiButton->setAccessibleName(QStringLiteral("表情"));
     v.emojiButton->setToolTip(QStringLiteral("表情"));
     v.emojiButton->setFixedSize(34, 34);
     inputLayout->addWidget(v.emojiButton);
-    v.sendButton = viewButton(QStringLiteral("发送"), "commSend", inputRow);
+    v.sendButton = pointerButton(QStringLiteral("发送"), "commSend", inputRow);
     v.sendButton->setAccessibleName(QStringLiteral("发送评论"));
     v.sendButton->setMinimumHeight(40);
     inputLayout->addWidget(v.sendButton);

@@ -17,19 +17,19 @@ class QWidget;
 // the place of its comment thread (caption, list, reply bar, input row).
 struct PostView
 {
-    CommunityPost post;                  // the copy the dialog shows, taken at opening
-    QPointer<QDialog> dialog;            // "communityDialog"
+    CommunityPost post;        // the copy the dialog shows, taken at opening
+    QPointer<QDialog> dialog;  // "communityDialog"
     QScrollArea *scroll = nullptr;
-    QLabel *avatar = nullptr;            // 40 × 40 initials
+    QLabel *avatar = nullptr;  // 40 × 40 initials
     QLabel *author = nullptr;
-    QPushButton *follow = nullptr;       // null on the viewer's own post
-    QLabel *picture = nullptr;           // null without a picture
+    QPushButton *follow = nullptr;  // null on the viewer's own post
+    QLabel *picture = nullptr;      // null without a picture
     QPushButton *like = nullptr;
     QPushButton *favorite = nullptr;
-    QPushButton *remove = nullptr;       // null unless the viewer may delete
+    QPushButton *remove = nullptr;  // null unless the viewer may delete
     // The comment thread's widgets.
-    QLabel *commentCaption = nullptr;    // "cardCap", empty
-    QWidget *commentList = nullptr;      // "communityComments"
+    QLabel *commentCaption = nullptr;  // "cardCap", empty
+    QWidget *commentList = nullptr;    // "communityComments"
     QVBoxLayout *commentLayout = nullptr;
     QWidget *replyBar = nullptr;         // "commentReplyBar", hidden
     QLabel *replyHint = nullptr;         // "commentReplyHint"

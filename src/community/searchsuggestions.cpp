@@ -42,8 +42,7 @@ QStringList mergeSuggestions(const QStringList &recent, const QString &q, const 
     return list;
 }
 
-SearchSuggester::SearchSuggester(QLineEdit *box, CommunityClient *client)
-    : QObject(box), m_box(box), m_client(client)
+SearchSuggester::SearchSuggester(QLineEdit *box, CommunityClient *client) : QObject(box), m_box(box), m_client(client)
 {
     m_model = new QStringListModel(box);
     m_completer = new QCompleter(m_model, box);

@@ -10,7 +10,9 @@
 #include "platform/credentialstore.h"
 #include "support/testenv.h"
 
+#include <QBuffer>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -71,10 +73,7 @@ public:
     }
 
     // Waits until the feed request of the last refresh has been answered.
-    void waitForFeed()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!window->m_feedPage.feedLoading, 10000);
-    }
+    void waitForFeed() { QTRY_VERIFY_WITH_TIMEOUT(!window->m_feedPage.feedLoading, 10000); }
 
     // The post cards of the last refresh, in order.
     QList<QWidget *> cards() const
@@ -181,9 +180,34 @@ public:
         return reply;
     }
 
-    static FakeHttpServer::ScriptedReply answer(QJsonObject body)
+    static FakeHttpServer::ScriptedReply answer(QJsonObject body) { return delayed(0, std::move(body)); }
+
+    // A PNG of one colour.
+    static QByteArray picture(int width, int height)
     {
-        return delayed(0, std::move(body));
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(0x33, 0x66, 0x99));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    static QLabel *label(QWidget *parent, const char *objectName)
+    {
+        return parent ? parent->findChild<QLabel *>(QLatin1String(objectName)) : nullptr;
+    }
+
+    // The texts of the badges (level, administrator) under parent.
+    static QStringList badgeTexts(QWidget *parent)
+    {
+        QStringList texts;
+        for (QLabel *l : parent->findChildren<QLabel *>()) {
+            if (l->styleSheet().contains(QStringLiteral("border-radius:4px")))
+                texts.append(l->text());
+        }
+        return texts;
     }
 
     static FakeHttpServer::ScriptedReply refused(int status, const QString &error)

@@ -6,42 +6,9 @@
 #include "community/communitydisplay.h"
 #include "community/communityfixture.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
-
-namespace {
-
-QByteArray picture(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(0x33, 0x66, 0x99));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QLabel *labelNamed(QWidget *card, const char *name)
-{
-    return card ? card->findChild<QLabel *>(QLatin1String(name)) : nullptr;
-}
-
-QStringList badgeTexts(QWidget *card)
-{
-    QStringList texts;
-    for (QLabel *label : card->findChildren<QLabel *>()) {
-        if (label->styleSheet().contains(QStringLiteral("border-radius:4px")))
-            texts.append(label->text());
-    }
-    return texts;
-}
-
-}  // namespace
 
 class TestCommunityCards : public QObject
 {
@@ -127,11 +94,13 @@ void TestCommunityCards::cardShowsThePost()
     QWidget *card = f.card(QStringLiteral("阿博的故事"));
     QVERIFY(card);
     QCOMPARE(card->parent(), w.m_feedPage.communityFeed);
-    QCOMPARE(labelNamed(card, "commAuthor")->text(), QStringLiteral("阿博"));
-    QCOMPARE(labelNamed(card, "commMeta")->text(), QStringLiteral("故事全文 · ") + communityTimeText("2024-05-01 08:01:00"));
-    QCOMPARE(labelNamed(card, "commBody")->text(), QStringLiteral("从前有座山"));
-    QCOMPARE(labelNamed(card, "commTag")->text(), QStringLiteral("奇幻"));
-    QCOMPARE(badgeTexts(card), (QStringList{QStringLiteral("Lv.1 初入栎湾"), QStringLiteral("管理员")}));
+    QCOMPARE(CommunityFixture::label(card, "commAuthor")->text(), QStringLiteral("阿博"));
+    QCOMPARE(CommunityFixture::label(card, "commMeta")->text(),
+             QStringLiteral("故事全文 · ") + communityTimeText("2024-05-01 08:01:00"));
+    QCOMPARE(CommunityFixture::label(card, "commBody")->text(), QStringLiteral("从前有座山"));
+    QCOMPARE(CommunityFixture::label(card, "commTag")->text(), QStringLiteral("奇幻"));
+    QCOMPARE(CommunityFixture::badgeTexts(card),
+             (QStringList{QStringLiteral("Lv.1 初入栎湾"), QStringLiteral("管理员")}));
     QPushButton *like = f.named(card, "commLike");
     QCOMPARE(like->text(), QStringLiteral("♥ 1"));
     QVERIFY(like->isCheckable() && like->isChecked());
@@ -140,20 +109,21 @@ void TestCommunityCards::cardShowsThePost()
     QVERIFY(fav->isChecked());
     QCOMPARE(f.named(card, "commAction")->text(), QStringLiteral("评论 2"));
     QVERIFY(f.button(card, QStringLiteral("阅读全文")));
-    QVERIFY(!labelNamed(card, "commPostImage"));
+    QVERIFY(!CommunityFixture::label(card, "commPostImage"));
 
     // A blank title gives no title label; the body is folded and cut at 150.
     QWidget *untitled = f.cards().first();
-    QVERIFY(!labelNamed(untitled, "commTitle"));
-    QCOMPARE(labelNamed(untitled, "commBody")->text(), QString(150, QChar(u'长')) + QStringLiteral("…"));
-    QCOMPARE(labelNamed(untitled, "commMeta")->text().left(5), QStringLiteral("帖子 · "));
-    QVERIFY(!labelNamed(untitled, "commTag"));
+    QVERIFY(!CommunityFixture::label(untitled, "commTitle"));
+    QCOMPARE(CommunityFixture::label(untitled, "commBody")->text(), QString(150, QChar(u'长')) + QStringLiteral("…"));
+    QCOMPARE(CommunityFixture::label(untitled, "commMeta")->text().left(5), QStringLiteral("帖子 · "));
+    QVERIFY(!CommunityFixture::label(untitled, "commTag"));
 }
 
 void TestCommunityCards::textsFromOthersShowLiterally()
 {
     const int alice = f.service->addUser(QStringLiteral("alice"), QStringLiteral("secret1"), QStringLiteral("阿丽"));
-    const int mallory = f.service->addUser(QStringLiteral("mallory"), QStringLiteral("secret1"), QStringLiteral("<b>x</b>"));
+    const int mallory =
+        f.service->addUser(QStringLiteral("mallory"), QStringLiteral("secret1"), QStringLiteral("<b>x</b>"));
     f.service->setUserLevel(mallory, 2, QStringLiteral("<i>y</i>"), QStringLiteral("red; background-image:url(x)"));
     f.service->addPost(mallory, QStringLiteral("<b>x</b>"), QStringLiteral("<img src=x>"), QStringLiteral("post"),
                        QStringLiteral("<u>t</u>"));
@@ -164,9 +134,9 @@ void TestCommunityCards::textsFromOthersShowLiterally()
         if (!label->text().isEmpty())
             QCOMPARE(label->textFormat(), Qt::PlainText);
     }
-    QCOMPARE(labelNamed(card, "commAuthor")->text(), QStringLiteral("<b>x</b>"));
-    QCOMPARE(labelNamed(card, "commBody")->text(), QStringLiteral("<img src=x>"));
-    QVERIFY(badgeTexts(card).contains(QStringLiteral("Lv.2 <i>y</i>")));
+    QCOMPARE(CommunityFixture::label(card, "commAuthor")->text(), QStringLiteral("<b>x</b>"));
+    QCOMPARE(CommunityFixture::label(card, "commBody")->text(), QStringLiteral("<img src=x>"));
+    QVERIFY(CommunityFixture::badgeTexts(card).contains(QStringLiteral("Lv.2 <i>y</i>")));
     for (QLabel *label : card->findChildren<QLabel *>())
         QVERIFY(!label->styleSheet().contains(QStringLiteral("url")));
 
@@ -176,8 +146,8 @@ void TestCommunityCards::textsFromOthersShowLiterally()
     f.waitForFeed();
     QWidget *userCard = w.m_feedPage.relatedUsersBox->findChild<QWidget *>(QStringLiteral("communityCard"));
     QVERIFY(userCard);
-    QCOMPARE(labelNamed(userCard, "commAuthor")->text(), QStringLiteral("<b>x</b>"));
-    QCOMPARE(labelNamed(userCard, "commAuthor")->textFormat(), Qt::PlainText);
+    QCOMPARE(CommunityFixture::label(userCard, "commAuthor")->text(), QStringLiteral("<b>x</b>"));
+    QCOMPARE(CommunityFixture::label(userCard, "commAuthor")->textFormat(), Qt::PlainText);
 }
 
 void TestCommunityCards::buttonsDependOnTheViewer_data()
@@ -186,10 +156,14 @@ void TestCommunityCards::buttonsDependOnTheViewer_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("follow");
     QTest::addColumn<bool>("remove");
-    QTest::newRow("own post: delete, no follow") << "alice" << "阿丽的帖子" << false << true;
-    QTest::newRow("another's post: follow, no delete") << "alice" << "阿博的故事" << true << false;
-    QTest::newRow("administrator on another's post: both") << "root" << "阿博的故事" << true << true;
-    QTest::newRow("administrator on another's second post") << "root" << "阿丽的帖子" << true << true;
+    QTest::newRow("own post: delete, no follow") << "alice"
+                                                 << "阿丽的帖子" << false << true;
+    QTest::newRow("another's post: follow, no delete") << "alice"
+                                                       << "阿博的故事" << true << false;
+    QTest::newRow("administrator on another's post: both") << "root"
+                                                           << "阿博的故事" << true << true;
+    QTest::newRow("administrator on another's second post") << "root"
+                                                            << "阿丽的帖子" << true << true;
 }
 
 void TestCommunityCards::buttonsDependOnTheViewer()
@@ -335,13 +309,21 @@ void TestCommunityCards::togglesReportFailures_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("like, service text") << "commLike" << "/api/posts/%1/like" << "点赞" << 400 << "帖子还没有通过审核"
+    QTest::newRow("like, service text") << "commLike"
+                                        << "/api/posts/%1/like"
+                                        << "点赞" << 400 << "帖子还没有通过审核"
                                         << "帖子还没有通过审核";
-    QTest::newRow("like, rate limit") << "commLike" << "/api/posts/%1/like" << "点赞" << 429 << ""
+    QTest::newRow("like, rate limit") << "commLike"
+                                      << "/api/posts/%1/like"
+                                      << "点赞" << 429 << ""
                                       << "操作太频繁，请稍后再试";
-    QTest::newRow("favourite, server error") << "commFav" << "/api/posts/%1/favorite" << "收藏" << 503 << ""
+    QTest::newRow("favourite, server error") << "commFav"
+                                             << "/api/posts/%1/favorite"
+                                             << "收藏" << 503 << ""
                                              << "社区服务返回了 503";
-    QTest::newRow("follow, expired session") << "follow" << "/api/users/%2/follow" << "关注" << 401 << ""
+    QTest::newRow("follow, expired session") << "follow"
+                                             << "/api/users/%2/follow"
+                                             << "关注" << 401 << ""
                                              << "登录已失效，请重新登录";
 }
 
@@ -361,7 +343,8 @@ void TestCommunityCards::togglesReportFailures()
     const bool checked = button->isChecked();
     const CommunityPost before = *w.m_feedPage.findPost(m_bobPost);
     f.service->scriptOnce("POST", path.arg(m_bobPost).arg(m_bob),
-                          error.isEmpty() ? FakeHttpServer::jsonReply(status, {}) : CommunityFixture::refused(status, error));
+                          error.isEmpty() ? FakeHttpServer::jsonReply(status, {})
+                                          : CommunityFixture::refused(status, error));
     button->click();
     QTRY_VERIFY(button->isEnabled());
     QCOMPARE(f.boxes(title), 1);
@@ -382,9 +365,12 @@ void TestCommunityCards::answerForAReplacedCardIsIgnored_data()
     QTest::addColumn<QString>("which");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QJsonObject>("answer");
-    QTest::newRow("like") << "commLike" << "/api/posts/%1/like" << QJsonObject{{"liked", true}, {"likes", 99}};
-    QTest::newRow("favourite") << "commFav" << "/api/posts/%1/favorite" << QJsonObject{{"favorited", true}};
-    QTest::newRow("follow") << "follow" << "/api/users/%2/follow" << QJsonObject{{"following", true}, {"followers", 1}};
+    QTest::newRow("like") << "commLike"
+                          << "/api/posts/%1/like" << QJsonObject{{"liked", true}, {"likes", 99}};
+    QTest::newRow("favourite") << "commFav"
+                               << "/api/posts/%1/favorite" << QJsonObject{{"favorited", true}};
+    QTest::newRow("follow") << "follow"
+                            << "/api/users/%2/follow" << QJsonObject{{"following", true}, {"followers", 1}};
 }
 
 void TestCommunityCards::answerForAReplacedCardIsIgnored()
@@ -419,9 +405,12 @@ void TestCommunityCards::deleteAsksAndRefreshes_data()
     QTest::addColumn<QString>("viewer");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("confirm");
-    QTest::newRow("author confirms") << "alice" << "阿丽的帖子" << true;
-    QTest::newRow("author declines") << "alice" << "阿丽的帖子" << false;
-    QTest::newRow("administrator confirms") << "root" << "阿博的故事" << true;
+    QTest::newRow("author confirms") << "alice"
+                                     << "阿丽的帖子" << true;
+    QTest::newRow("author declines") << "alice"
+                                     << "阿丽的帖子" << false;
+    QTest::newRow("administrator confirms") << "root"
+                                            << "阿博的故事" << true;
 }
 
 void TestCommunityCards::deleteAsksAndRefreshes()
@@ -480,22 +469,24 @@ void TestCommunityCards::deleteRefusedByTheService()
 void TestCommunityCards::picturesLoadOrHide()
 {
     const int alice = f.service->addUser(QStringLiteral("alice"), QStringLiteral("secret1"), QStringLiteral("阿丽"));
-    f.service->addPost(alice, QStringLiteral("宽图"), QStringLiteral("正文"), QStringLiteral("post"), {}, picture(880, 280));
+    f.service->addPost(alice, QStringLiteral("宽图"), QStringLiteral("正文"), QStringLiteral("post"), {},
+                       CommunityFixture::picture(880, 280));
     f.service->addPost(alice, QStringLiteral("坏图"), QStringLiteral("正文"), QStringLiteral("post"), {},
                        QByteArray("not a picture at all"));
-    const int gone = f.service->addPost(alice, QStringLiteral("没了的图"), QStringLiteral("正文"), QStringLiteral("post"),
-                                        {}, picture(50, 50));
-    f.service->scriptOnce("GET", QStringLiteral("/api/posts/%1/image").arg(gone), CommunityFixture::refused(404, "没有图片"));
+    const int gone = f.service->addPost(alice, QStringLiteral("没了的图"), QStringLiteral("正文"),
+                                        QStringLiteral("post"), {}, CommunityFixture::picture(50, 50));
+    f.service->scriptOnce("GET", QStringLiteral("/api/posts/%1/image").arg(gone),
+                          CommunityFixture::refused(404, "没有图片"));
     f.signIn(alice);
 
-    QLabel *wide = labelNamed(f.card(QStringLiteral("宽图")), "commPostImage");
+    QLabel *wide = CommunityFixture::label(f.card(QStringLiteral("宽图")), "commPostImage");
     QVERIFY(wide);
     QCOMPARE(wide->size(), QSize(220, 140));
     QTRY_VERIFY(!wide->pixmap().isNull());
     QVERIFY(wide->text().isEmpty());
     QCOMPARE(wide->pixmap().size(), QSize(220, 70));
     for (const QString &title : {QStringLiteral("坏图"), QStringLiteral("没了的图")}) {
-        QLabel *label = labelNamed(f.card(title), "commPostImage");
+        QLabel *label = CommunityFixture::label(f.card(title), "commPostImage");
         QVERIFY(label);
         QTRY_VERIFY(label->isHidden());
     }
@@ -505,11 +496,11 @@ void TestCommunityCards::picturesLoadOrHide()
 void TestCommunityCards::avatarsComeFromTheCache()
 {
     seedWorld();
-    f.service->setUserAvatar(m_bob, picture(64, 64));
+    f.service->setUserAvatar(m_bob, CommunityFixture::picture(64, 64));
     MainWindow &w = f.signIn(m_alice);
     const QString avatarPath = QStringLiteral("/api/users/%1/avatar").arg(m_bob);
     for (QWidget *card : {f.card(QStringLiteral("阿博的故事")), f.card(QStringLiteral("阿博又来了"))}) {
-        QLabel *avatar = labelNamed(card, "commAvatar");
+        QLabel *avatar = CommunityFixture::label(card, "commAvatar");
         QCOMPARE(avatar->size(), QSize(34, 34));
         QTRY_VERIFY(!avatar->pixmap().isNull());
     }
@@ -517,10 +508,10 @@ void TestCommunityCards::avatarsComeFromTheCache()
     const int downloads = f.requestsTo("GET", avatarPath);
     w.refreshCommunityFeed();
     f.waitForFeed();
-    QVERIFY(!labelNamed(f.card(QStringLiteral("阿博的故事")), "commAvatar")->pixmap().isNull());
+    QVERIFY(!CommunityFixture::label(f.card(QStringLiteral("阿博的故事")), "commAvatar")->pixmap().isNull());
     QCOMPARE(f.requestsTo("GET", avatarPath), downloads);
     // Alice has no picture: her painted initials stay and nothing is downloaded.
-    QVERIFY(!labelNamed(f.card(QStringLiteral("阿丽的帖子")), "commAvatar")->pixmap().isNull());
+    QVERIFY(!CommunityFixture::label(f.card(QStringLiteral("阿丽的帖子")), "commAvatar")->pixmap().isNull());
     QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/users/%1/avatar").arg(m_alice)), 0);
 }
 
@@ -529,7 +520,7 @@ void TestCommunityCards::profileClicks()
     seedWorld();
     MainWindow &w = f.signIn(m_alice);
     QWidget *card = f.card(QStringLiteral("阿博的故事"));
-    for (QLabel *label : {labelNamed(card, "commAvatar"), labelNamed(card, "commAuthor")}) {
+    for (QLabel *label : {CommunityFixture::label(card, "commAvatar"), CommunityFixture::label(card, "commAuthor")}) {
         QCOMPARE(label->property("profileUserId").toInt(), m_bob);
         QCOMPARE(label->toolTip(), QStringLiteral("点击查看主页"));
         QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
@@ -547,7 +538,7 @@ void TestCommunityCards::profileClicks()
     QVERIFY(nobody.toolTip().isEmpty());
 
     // A click on the own avatar opens the own page.
-    QLabel *own = labelNamed(f.card(QStringLiteral("阿丽的帖子")), "commAvatar");
+    QLabel *own = CommunityFixture::label(f.card(QStringLiteral("阿丽的帖子")), "commAvatar");
     QTest::mouseClick(own, Qt::LeftButton);
     QTRY_COMPARE(w.m_ui->stack->currentWidget(), w.m_mePage);
 }

@@ -38,18 +38,30 @@ void TestCommunityDisplay::timeText_data()
     // The process runs at UTC+8 without daylight saving (see main).
     QTest::addColumn<QString>("stamp");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("ISO in UTC") << "2024-05-01T08:30:00Z" << "2024-05-01 16:30";
-    QTest::newRow("service form is UTC") << "2024-05-01 08:30:00" << "2024-05-01 16:30";
-    QTest::newRow("ISO without zone is UTC") << "2024-05-01T08:30:00" << "2024-05-01 16:30";
-    QTest::newRow("offset kept") << "2024-05-01T08:30:00+08:00" << "2024-05-01 08:30";
-    QTest::newRow("other offset") << "2024-05-01T08:30:00-02:00" << "2024-05-01 18:30";
-    QTest::newRow("crosses midnight") << "2024-12-31 20:15:00" << "2025-01-01 04:15";
-    QTest::newRow("fractions") << "2024-05-01T08:30:00.250Z" << "2024-05-01 16:30";
-    QTest::newRow("surrounding blanks") << "  2024-05-01 08:30:00 \n" << "2024-05-01 16:30";
-    QTest::newRow("not a date, trimmed") << "  昨天晚上 " << "昨天晚上";
-    QTest::newRow("impossible date") << "2024-13-45 99:99:99" << "2024-13-45 99:99:99";
-    QTest::newRow("blank") << "   " << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("ISO in UTC") << "2024-05-01T08:30:00Z"
+                                << "2024-05-01 16:30";
+    QTest::newRow("service form is UTC") << "2024-05-01 08:30:00"
+                                         << "2024-05-01 16:30";
+    QTest::newRow("ISO without zone is UTC") << "2024-05-01T08:30:00"
+                                             << "2024-05-01 16:30";
+    QTest::newRow("offset kept") << "2024-05-01T08:30:00+08:00"
+                                 << "2024-05-01 08:30";
+    QTest::newRow("other offset") << "2024-05-01T08:30:00-02:00"
+                                  << "2024-05-01 18:30";
+    QTest::newRow("crosses midnight") << "2024-12-31 20:15:00"
+                                      << "2025-01-01 04:15";
+    QTest::newRow("fractions") << "2024-05-01T08:30:00.250Z"
+                               << "2024-05-01 16:30";
+    QTest::newRow("surrounding blanks") << "  2024-05-01 08:30:00 \n"
+                                        << "2024-05-01 16:30";
+    QTest::newRow("not a date, trimmed") << "  昨天晚上 "
+                                         << "昨天晚上";
+    QTest::newRow("impossible date") << "2024-13-45 99:99:99"
+                                     << "2024-13-45 99:99:99";
+    QTest::newRow("blank") << "   "
+                           << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestCommunityDisplay::timeText()
@@ -90,14 +102,20 @@ void TestCommunityDisplay::badgeTakesOnlyPlainColours_data()
 {
     QTest::addColumn<QString>("color");
     QTest::addColumn<QString>("background");
-    QTest::newRow("hex colour") << "#3E8E7E" << "#3E8E7E";
-    QTest::newRow("hex colour with blanks") << "  #c0392b " << "#c0392b";
-    QTest::newRow("empty gives grey") << "" << "#8B97A6";
-    QTest::newRow("blank gives grey") << "   " << "#8B97A6";
-    QTest::newRow("named colour refused") << "red" << "#8B97A6";
-    QTest::newRow("short hex refused") << "#abc" << "#8B97A6";
-    QTest::newRow("style sheet injection refused")
-        << "#000000; } QWidget { background-image: url(/etc/passwd)" << "#8B97A6";
+    QTest::newRow("hex colour") << "#3E8E7E"
+                                << "#3E8E7E";
+    QTest::newRow("hex colour with blanks") << "  #c0392b "
+                                            << "#c0392b";
+    QTest::newRow("empty gives grey") << ""
+                                      << "#8B97A6";
+    QTest::newRow("blank gives grey") << "   "
+                                      << "#8B97A6";
+    QTest::newRow("named colour refused") << "red"
+                                          << "#8B97A6";
+    QTest::newRow("short hex refused") << "#abc"
+                                       << "#8B97A6";
+    QTest::newRow("style sheet injection refused") << "#000000; } QWidget { background-image: url(/etc/passwd)"
+                                                   << "#8B97A6";
 }
 
 void TestCommunityDisplay::badgeTakesOnlyPlainColours()
@@ -149,12 +167,18 @@ void TestCommunityDisplay::levelBadgeText_data()
     QTest::addColumn<int>("level");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("level and title") << 5 << "文思泉涌" << "Lv.5 文思泉涌";
-    QTest::newRow("level 0 shows 1") << 0 << "新人" << "Lv.1 新人";
-    QTest::newRow("negative level shows 1") << -3 << "新人" << "Lv.1 新人";
-    QTest::newRow("blank title") << 2 << "  " << "Lv.2 初入栎湾";
-    QTest::newRow("empty title") << 1 << "" << "Lv.1 初入栎湾";
-    QTest::newRow("placeholders in the title stay") << 7 << "%1 %2" << "Lv.7 %1 %2";
+    QTest::newRow("level and title") << 5 << "文思泉涌"
+                                     << "Lv.5 文思泉涌";
+    QTest::newRow("level 0 shows 1") << 0 << "新人"
+                                     << "Lv.1 新人";
+    QTest::newRow("negative level shows 1") << -3 << "新人"
+                                            << "Lv.1 新人";
+    QTest::newRow("blank title") << 2 << "  "
+                                 << "Lv.2 初入栎湾";
+    QTest::newRow("empty title") << 1 << ""
+                                 << "Lv.1 初入栎湾";
+    QTest::newRow("placeholders in the title stay") << 7 << "%1 %2"
+                                                    << "Lv.7 %1 %2";
 }
 
 void TestCommunityDisplay::levelBadgeText()
@@ -177,8 +201,8 @@ void TestCommunityDisplay::metaLines_data()
     QTest::newRow("user without join time") << communitytext::userMetaText("linwan", "") << "用户名 @linwan";
     QTest::newRow("user joined, local date")
         << communitytext::userMetaText("linwan", "2024-05-01 20:00:00") << "用户名 @linwan · 加入于 2024-05-02";
-    QTest::newRow("unreadable join time, its start")
-        << communitytext::userMetaText("linwan", "上个月的某一天，下着雨") << "用户名 @linwan · 加入于 上个月的某一天，下着";
+    QTest::newRow("unreadable join time, its start") << communitytext::userMetaText("linwan", "上个月的某一天，下着雨")
+                                                     << "用户名 @linwan · 加入于 上个月的某一天，下着";
     QTest::newRow("like") << communitytext::likeText(true, 12) << "♥ 12";
     QTest::newRow("unliked") << communitytext::likeText(false, 0) << "♡ 0";
     QTest::newRow("large count, no grouping") << communitytext::likeText(false, 12345) << "♡ 12345";

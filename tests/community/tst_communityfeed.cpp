@@ -142,11 +142,15 @@ void TestCommunityFeed::filtersLoadTheirFeeds_data()
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QString>("summary");
     // 推荐 ranks by likes, comments and favourites; 最新 by time.
-    QTest::newRow("推荐") << "推荐" << "/api/posts" << "hot" << QStringList{"旧书店", "雨夜来信", "山城"}
-                        << "3 篇作品 · 关注 1 人";
-    QTest::newRow("最新") << "最新" << "/api/posts" << "new" << QStringList{"山城", "雨夜来信", "旧书店"}
-                        << "3 篇作品 · 关注 1 人";
-    QTest::newRow("收藏") << "收藏" << "/api/me/favorites" << "" << QStringList{"雨夜来信"} << "收藏 · 1 篇";
+    QTest::newRow("推荐") << "推荐"
+                          << "/api/posts"
+                          << "hot" << QStringList{"旧书店", "雨夜来信", "山城"} << "3 篇作品 · 关注 1 人";
+    QTest::newRow("最新") << "最新"
+                          << "/api/posts"
+                          << "new" << QStringList{"山城", "雨夜来信", "旧书店"} << "3 篇作品 · 关注 1 人";
+    QTest::newRow("收藏") << "收藏"
+                          << "/api/me/favorites"
+                          << "" << QStringList{"雨夜来信"} << "收藏 · 1 篇";
 }
 
 void TestCommunityFeed::filtersLoadTheirFeeds()
@@ -194,11 +198,17 @@ void TestCommunityFeed::emptyFeedsSayWhy_data()
     QTest::addColumn<QString>("search");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("no posts") << "推荐" << "" << "社区还没有内容。发第一条帖子，或者分享一段自己的故事。"
+    QTest::newRow("no posts") << "推荐"
+                              << ""
+                              << "社区还没有内容。发第一条帖子，或者分享一段自己的故事。"
                               << "0 篇作品 · 关注 0 人";
-    QTest::newRow("no favourites") << "收藏" << "" << "还没有收藏。看到喜欢的作品，点卡片上的「收藏」。"
+    QTest::newRow("no favourites") << "收藏"
+                                   << ""
+                                   << "还没有收藏。看到喜欢的作品，点卡片上的「收藏」。"
                                    << "收藏 · 0 篇";
-    QTest::newRow("search finds nothing") << "" << "无人知晓" << "没有找到和「无人知晓」相关的小说、帖子或用户。"
+    QTest::newRow("search finds nothing") << ""
+                                          << "无人知晓"
+                                          << "没有找到和「无人知晓」相关的小说、帖子或用户。"
                                           << "搜索「无人知晓」· 0 篇内容 · 0 位用户";
 }
 
@@ -280,7 +290,9 @@ void TestCommunityFeed::usersOnlySearch()
     QWidget *card = c.relatedUsersBox->findChild<QWidget *>(QStringLiteral("communityCard"));
     QVERIFY(card);
     QVERIFY(f.button(card, QStringLiteral("关注")));
-    QVERIFY(card->findChild<QLabel *>(QStringLiteral("commMeta"))->text().startsWith(QStringLiteral("用户名 @dave · 加入于 ")));
+    QVERIFY(card->findChild<QLabel *>(QStringLiteral("commMeta"))
+                ->text()
+                .startsWith(QStringLiteral("用户名 @dave · 加入于 ")));
 
     // Searching for oneself shows no follow button on the own card.
     search(QStringLiteral("阿丽"));
@@ -354,7 +366,8 @@ void TestCommunityFeed::failedFeedShowsTheServiceText()
     search(QStringLiteral("雨夜"));
     QVERIFY(!c.relatedUsersBox->isHidden());
 
-    f.service->scriptOnce("GET", QStringLiteral("/api/search"), CommunityFixture::refused(500, QStringLiteral("<b>x</b>")));
+    f.service->scriptOnce("GET", QStringLiteral("/api/search"),
+                          CommunityFixture::refused(500, QStringLiteral("<b>x</b>")));
     search(QStringLiteral("雨夜"));
     QCOMPARE(c.feedStatus->text(), QStringLiteral("<b>x</b>\n\n可以稍后点上面的筛选重新加载。"));
     QCOMPARE(c.feedStatus->textFormat(), Qt::PlainText);
@@ -382,8 +395,8 @@ void TestCommunityFeed::twoQuickRefreshesBuildOnlyTheSecond()
     seedWorld();
     MainWindow &w = f.signIn(m_alice);
     CommunityPage &c = w.m_feedPage;
-    const QJsonObject stalePost{{"id", 9001}, {"authorId", m_bob}, {"author", "阿博"}, {"title", "旧的回答"},
-                                {"body", "不该出现"}};
+    const QJsonObject stalePost{
+        {"id", 9001}, {"authorId", m_bob}, {"author", "阿博"}, {"title", "旧的回答"}, {"body", "不该出现"}};
     f.service->scriptOnce("GET", QStringLiteral("/api/posts"),
                           CommunityFixture::delayed(600, {{"posts", QJsonArray{stalePost}}, {"total", 1}}));
     const auto answers = f.countAnswers(QStringLiteral("/api/posts"));
@@ -392,7 +405,8 @@ void TestCommunityFeed::twoQuickRefreshesBuildOnlyTheSecond()
     w.refreshCommunityFeed();
     QTRY_COMPARE_WITH_TIMEOUT(*answers, 2, 10000);
     QTest::qWait(20);
-    QCOMPARE(f.cardTitles(), (QStringList{QStringLiteral("旧书店"), QStringLiteral("雨夜来信"), QStringLiteral("山城")}));
+    QCOMPARE(f.cardTitles(),
+             (QStringList{QStringLiteral("旧书店"), QStringLiteral("雨夜来信"), QStringLiteral("山城")}));
     QCOMPARE(c.feedPosts.size(), 3);
     QVERIFY(!c.findPost(9001));
     QCOMPARE(c.feedSummary->text(), QStringLiteral("3 篇作品 · 关注 1 人"));
@@ -432,7 +446,8 @@ void TestCommunityFeed::suggestionsMergeRecentAndService()
 
     // A failed answer changes nothing and says nothing.
     const auto answers = f.countAnswers(QStringLiteral("/api/search/suggest"));
-    f.service->scriptOnce("GET", QStringLiteral("/api/search/suggest"), CommunityFixture::refused(500, QStringLiteral("坏了")));
+    f.service->scriptOnce("GET", QStringLiteral("/api/search/suggest"),
+                          CommunityFixture::refused(500, QStringLiteral("坏了")));
     QTest::keyClick(c.communitySearch, Qt::Key_Space);
     QCOMPARE(c.suggester->model()->stringList(), QStringList{});
     QTRY_COMPARE(*answers, 1);
@@ -549,8 +564,8 @@ void TestCommunityFeed::manyPostsAndAHostileAnswer()
     // Entries that are not objects are skipped; a text where a list belongs is no list.
     f.service->scriptOnce("GET", QStringLiteral("/api/posts"),
                           CommunityFixture::answer({{"posts", QJsonArray{1, "x", QJsonValue::Null,
-                                                                               QJsonObject{{"id", 5}, {"title", "唯一"}}}},
-                                                          {"total", "many"}}));
+                                                                         QJsonObject{{"id", 5}, {"title", "唯一"}}}},
+                                                    {"total", "many"}}));
     c.refreshButton->click();
     f.waitForFeed();
     QCOMPARE(f.cardTitles(), QStringList{QStringLiteral("唯一")});

@@ -15,12 +15,24 @@ enum Step { TabRecommended, TabNewest, TabFavorites, Search, BlankSearch, Leave,
 void apply(FeedState &state, Step step, const QString &text)
 {
     switch (step) {
-    case TabRecommended: state.selectTab(FeedTab::Recommended); break;
-    case TabNewest: state.selectTab(FeedTab::Newest); break;
-    case TabFavorites: state.selectTab(FeedTab::Favorites); break;
-    case Search: state.submitSearch(text); break;
-    case BlankSearch: state.submitSearch(QStringLiteral("   ")); break;
-    case Leave: state.leaveSearch(); break;
+    case TabRecommended:
+        state.selectTab(FeedTab::Recommended);
+        break;
+    case TabNewest:
+        state.selectTab(FeedTab::Newest);
+        break;
+    case TabFavorites:
+        state.selectTab(FeedTab::Favorites);
+        break;
+    case Search:
+        state.submitSearch(text);
+        break;
+    case BlankSearch:
+        state.submitSearch(QStringLiteral("   "));
+        break;
+    case Leave:
+        state.leaveSearch();
+        break;
     // The Me page's favourites entry sets the flags without touching the search.
     case MeFavorites:
         state.sortNewest = false;
@@ -73,8 +85,8 @@ void TestFeedState::modes_data()
     QTest::newRow("blank search leaves search mode, keeps favourites")
         << QList<Step>{TabFavorites, Search, MeFavorites, BlankSearch} << "雨夜" << favs << false << "";
     // Precedence: an active search wins over the favourites flag.
-    QTest::newRow("search wins over favourites") << QList<Step>{Search, MeFavorites} << "雨夜" << search << false
-                                                 << "雨夜";
+    QTest::newRow("search wins over favourites")
+        << QList<Step>{Search, MeFavorites} << "雨夜" << search << false << "雨夜";
 }
 
 void TestFeedState::modes()
@@ -118,18 +130,18 @@ void TestFeedState::summaryAndEmptyTexts_data()
     QTest::addColumn<QString>("expected");
     const QJsonObject counts{{"total", 42}, {"followingCount", 3}};
     QTest::newRow("posts summary") << feedSummaryText(FeedMode::Posts, counts, 20, 0, "") << "42 篇作品 · 关注 3 人";
-    QTest::newRow("posts summary without counts") << feedSummaryText(FeedMode::Posts, {}, 2, 0, "")
-                                                  << "0 篇作品 · 关注 0 人";
-    QTest::newRow("favourites summary counts the list") << feedSummaryText(FeedMode::Favorites, counts, 4, 0, "")
-                                                        << "收藏 · 4 篇";
+    QTest::newRow("posts summary without counts")
+        << feedSummaryText(FeedMode::Posts, {}, 2, 0, "") << "0 篇作品 · 关注 0 人";
+    QTest::newRow("favourites summary counts the list")
+        << feedSummaryText(FeedMode::Favorites, counts, 4, 0, "") << "收藏 · 4 篇";
     QTest::newRow("search summary") << feedSummaryText(FeedMode::Search, {}, 0, 0, "雨夜")
                                     << "搜索「雨夜」· 0 篇内容 · 0 位用户";
     QTest::newRow("search summary keeps placeholders of the text")
         << feedSummaryText(FeedMode::Search, {}, 1, 2, "%1%2") << "搜索「%1%2」· 1 篇内容 · 2 位用户";
-    QTest::newRow("search found nothing") << feedEmptyText(FeedMode::Search, 0, "雨夜")
-                                          << "没有找到和「雨夜」相关的小说、帖子或用户。";
-    QTest::newRow("search found only users") << feedEmptyText(FeedMode::Search, 2, "雨夜")
-                                             << "没有找到相关的作品，相关用户在上面。";
+    QTest::newRow("search found nothing")
+        << feedEmptyText(FeedMode::Search, 0, "雨夜") << "没有找到和「雨夜」相关的小说、帖子或用户。";
+    QTest::newRow("search found only users")
+        << feedEmptyText(FeedMode::Search, 2, "雨夜") << "没有找到相关的作品，相关用户在上面。";
     QTest::newRow("no favourites") << feedEmptyText(FeedMode::Favorites, 0, "")
                                    << "还没有收藏。看到喜欢的作品，点卡片上的「收藏」。";
     QTest::newRow("no posts") << feedEmptyText(FeedMode::Posts, 0, "")
@@ -153,12 +165,10 @@ void TestFeedState::recentSearches_data()
     QTest::newRow("a repeat moves to the front once") << QStringList{"a", "b", "a"} << QStringList{"a", "b"};
     QTest::newRow("the same text twice") << QStringList{"雨夜", "雨夜"} << QStringList{"雨夜"};
     QTest::newRow("copies differ by case") << QStringList{"Rain", "rain"} << QStringList{"rain", "Rain"};
-    QTest::newRow("a ninth drops the oldest")
-        << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"}
-        << QStringList{"9", "8", "7", "6", "5", "4", "3", "2"};
-    QTest::newRow("a repeat of the oldest keeps eight")
-        << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "1"}
-        << QStringList{"1", "8", "7", "6", "5", "4", "3", "2"};
+    QTest::newRow("a ninth drops the oldest") << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"}
+                                              << QStringList{"9", "8", "7", "6", "5", "4", "3", "2"};
+    QTest::newRow("a repeat of the oldest keeps eight") << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "1"}
+                                                        << QStringList{"1", "8", "7", "6", "5", "4", "3", "2"};
 }
 
 void TestFeedState::recentSearches()
@@ -176,8 +186,8 @@ void TestFeedState::recentMatches_data()
     QTest::addColumn<QStringList>("recent");
     QTest::addColumn<QString>("q");
     QTest::addColumn<QStringList>("matches");
-    QTest::newRow("contains anywhere, any case")
-        << QStringList{"Rain Night", "sunny", "rainy day", "旧书店"} << "RAIN" << QStringList{"Rain Night", "rainy day"};
+    QTest::newRow("contains anywhere, any case") << QStringList{"Rain Night", "sunny", "rainy day", "旧书店"} << "RAIN"
+                                                 << QStringList{"Rain Night", "rainy day"};
     QTest::newRow("none") << QStringList{"a", "b"} << "z" << QStringList{};
     QTest::newRow("Chinese") << QStringList{"雨夜的旧书店", "山城来信"} << "书店" << QStringList{"雨夜的旧书店"};
 }
@@ -195,8 +205,8 @@ void TestFeedState::mergedSuggestions_data()
     QTest::addColumn<QStringList>("recent");
     QTest::addColumn<QJsonArray>("service");
     QTest::addColumn<QStringList>("merged");
-    QTest::newRow("recent first, then the service")
-        << QStringList{"雨夜", "晴天"} << QJsonArray{"雨夜的旧书店", "雨季"} << QStringList{"雨夜", "雨夜的旧书店", "雨季"};
+    QTest::newRow("recent first, then the service") << QStringList{"雨夜", "晴天"} << QJsonArray{"雨夜的旧书店", "雨季"}
+                                                    << QStringList{"雨夜", "雨夜的旧书店", "雨季"};
     QTest::newRow("duplicates of recent and of each other go")
         << QStringList{"雨夜"} << QJsonArray{"雨夜", " 雨季 ", "雨季"} << QStringList{"雨夜", "雨季"};
     QTest::newRow("blank and non-text entries are skipped")
@@ -216,8 +226,7 @@ void TestFeedState::mergedSuggestions_data()
     for (int i = 0; i < 4; ++i)
         mergedEight.append(QStringLiteral("雨%1").arg(i));
     QTest::newRow("eight recent leave room for four") << eightRecent << many << mergedEight;
-    QTest::newRow("recent that do not match stay out")
-        << QStringList{"晴天"} << QJsonArray{"雨"} << QStringList{"雨"};
+    QTest::newRow("recent that do not match stay out") << QStringList{"晴天"} << QJsonArray{"雨"} << QStringList{"雨"};
 }
 
 void TestFeedState::mergedSuggestions()

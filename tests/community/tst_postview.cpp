@@ -7,8 +7,6 @@
 #include "community/communityfixture.h"
 #include "community/postview.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -16,32 +14,6 @@
 #include <QStackedWidget>
 
 namespace {
-
-QByteArray picture(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(0x99, 0x66, 0x33));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QLabel *labelNamed(QWidget *parent, const char *name)
-{
-    return parent ? parent->findChild<QLabel *>(QLatin1String(name)) : nullptr;
-}
-
-QStringList badgeTexts(QWidget *parent)
-{
-    QStringList texts;
-    for (QLabel *label : parent->findChildren<QLabel *>()) {
-        if (label->styleSheet().contains(QStringLiteral("border-radius:4px")))
-            texts.append(label->text());
-    }
-    return texts;
-}
 
 bool waitUntil(const std::function<bool()> &condition)
 {
@@ -107,8 +79,8 @@ void TestPostView::seedWorld()
     m_bob = s.addUser(QStringLiteral("bob"), QStringLiteral("secret1"), QStringLiteral("阿博"));
     m_admin = s.addUser(QStringLiteral("root"), QStringLiteral("secret1"), QStringLiteral("管家"), true);
     s.setNow(QDateTime(QDate(2024, 5, 1), QTime(8, 30), Qt::UTC));
-    m_alicePost = s.addPost(m_alice, QStringLiteral("阿丽的帖子"), QStringLiteral("第一行\n第二行"), QStringLiteral("post"),
-                            QStringLiteral("闲聊"));
+    m_alicePost = s.addPost(m_alice, QStringLiteral("阿丽的帖子"), QStringLiteral("第一行\n第二行"),
+                            QStringLiteral("post"), QStringLiteral("闲聊"));
     m_bobPost = s.addPost(m_bob, QStringLiteral("阿博的故事"), QStringLiteral("<b>x</b>"), QStringLiteral("work"),
                           QStringLiteral("奇幻"));
     s.setNow(QDateTime());
@@ -145,9 +117,12 @@ void TestPostView::viewShowsThePost_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("follow");
     QTest::addColumn<bool>("remove");
-    QTest::newRow("own post") << "alice" << "阿丽的帖子" << false << true;
-    QTest::newRow("another's post") << "alice" << "阿博的故事" << true << false;
-    QTest::newRow("administrator on another's post") << "root" << "阿博的故事" << true << true;
+    QTest::newRow("own post") << "alice"
+                              << "阿丽的帖子" << false << true;
+    QTest::newRow("another's post") << "alice"
+                                    << "阿博的故事" << true << false;
+    QTest::newRow("administrator on another's post") << "root"
+                                                     << "阿博的故事" << true << true;
 }
 
 void TestPostView::viewShowsThePost()
@@ -171,30 +146,35 @@ void TestPostView::viewShowsThePost()
             QVERIFY(d->isModal());
             QCOMPARE(d->windowTitle(), title);
             QCOMPARE(d->size(), QSize(700, 680));
-            QCOMPARE(labelNamed(d, "communityDialogTitle")->text(), title);
-            QCOMPARE(labelNamed(d, "commAuthor")->text(), bobs ? QStringLiteral("阿博") : QStringLiteral("阿丽"));
-            QCOMPARE(labelNamed(d, "commAvatar")->size(), QSize(40, 40));
-            QCOMPARE(labelNamed(d, "commAvatar")->property("profileUserId").toInt(), bobs ? m_bob : m_alice);
-            QCOMPARE(labelNamed(d, "commMeta")->text(),
+            QCOMPARE(CommunityFixture::label(d, "communityDialogTitle")->text(), title);
+            QCOMPARE(CommunityFixture::label(d, "commAuthor")->text(),
+                     bobs ? QStringLiteral("阿博") : QStringLiteral("阿丽"));
+            QCOMPARE(CommunityFixture::label(d, "commAvatar")->size(), QSize(40, 40));
+            QCOMPARE(CommunityFixture::label(d, "commAvatar")->property("profileUserId").toInt(),
+                     bobs ? m_bob : m_alice);
+            QCOMPARE(CommunityFixture::label(d, "commMeta")->text(),
                      (bobs ? QStringLiteral("故事全文 · ") : QStringLiteral("帖子 · ")) +
                          communityTimeText(QStringLiteral("2024-05-01 08:30:00")));
             if (bobs)
-                QCOMPARE(badgeTexts(d), (QStringList{QStringLiteral("Lv.1 初入栎湾"), QStringLiteral("管理员")}));
-            QLabel *body = labelNamed(d, "communityDialogBody");
+                QCOMPARE(CommunityFixture::badgeTexts(d),
+                         (QStringList{QStringLiteral("Lv.1 初入栎湾"), QStringLiteral("管理员")}));
+            QLabel *body = CommunityFixture::label(d, "communityDialogBody");
             QCOMPARE(body->text(), bobs ? QStringLiteral("<b>x</b>") : QStringLiteral("第一行\n第二行"));
             QCOMPARE(body->textFormat(), Qt::PlainText);
             QVERIFY(body->textInteractionFlags() & Qt::TextSelectableByMouse);
-            QCOMPARE(labelNamed(d, "commTag")->text(), bobs ? QStringLiteral("奇幻") : QStringLiteral("闲聊"));
-            QVERIFY(!labelNamed(d, "commPostImage"));
+            QCOMPARE(CommunityFixture::label(d, "commTag")->text(),
+                     bobs ? QStringLiteral("奇幻") : QStringLiteral("闲聊"));
+            QVERIFY(!CommunityFixture::label(d, "commPostImage"));
             QPushButton *followButton = CommunityFixture::followButton(d);
             QCOMPARE(bool(followButton), follow);
             if (followButton)
-                QCOMPARE(followButton->text(), viewer == QLatin1String("root") ? QStringLiteral("已关注") : QStringLiteral("关注"));
+                QCOMPARE(followButton->text(),
+                         viewer == QLatin1String("root") ? QStringLiteral("已关注") : QStringLiteral("关注"));
             QCOMPARE(bool(CommunityFixture::button(d, QStringLiteral("删除"))), remove);
             QCOMPARE(CommunityFixture::named(d, "commLike")->text(), QStringLiteral("♡ 0"));
             QCOMPARE(CommunityFixture::named(d, "commFav")->text(), QStringLiteral("☆ 收藏"));
             // The comment thread's place.
-            QVERIFY(labelNamed(d, "cardCap"));
+            QVERIFY(CommunityFixture::label(d, "cardCap"));
             QVERIFY(d->findChild<QWidget *>(QStringLiteral("communityComments")));
             QVERIFY(d->findChild<QWidget *>(QStringLiteral("commentReplyBar"))->isHidden());
             auto *input = d->findChild<QLineEdit *>(QStringLiteral("commInput"));
@@ -202,7 +182,8 @@ void TestPostView::viewShowsThePost()
             QCOMPARE(input->maxLength(), 300);
             QCOMPARE(CommunityFixture::named(d, "emojiButton")->size(), QSize(34, 34));
             QCOMPARE(CommunityFixture::named(d, "commSend")->text(), QStringLiteral("发送"));
-            QCOMPARE(labelNamed(d, "savesHint")->text(), QStringLiteral("评论会先进入审核，通过后才会公开显示。"));
+            QCOMPARE(CommunityFixture::label(d, "savesHint")->text(),
+                     QStringLiteral("评论会先进入审核，通过后才会公开显示。"));
             // Enter in the comment input presses no button.
             for (QPushButton *button : d->findChildren<QPushButton *>())
                 QVERIFY2(!button->autoDefault(), qPrintable(button->text()));
@@ -217,17 +198,18 @@ void TestPostView::viewShowsThePost()
 void TestPostView::blankTitleAndTag()
 {
     seedWorld();
-    const int untitled = f.service->addPost(m_bob, QStringLiteral("   "), QString(), QStringLiteral("post"), QStringLiteral(" "));
+    const int untitled =
+        f.service->addPost(m_bob, QStringLiteral("   "), QString(), QStringLiteral("post"), QStringLiteral(" "));
     MainWindow &w = f.signIn(m_alice);
     Q_UNUSED(w);
     openPost(untitled, [&](QDialog *d) {
         [&] {
             QCOMPARE(d->windowTitle(), QStringLiteral("帖子"));
-            QVERIFY(!labelNamed(d, "communityDialogTitle"));
-            QVERIFY(!labelNamed(d, "commTag"));
+            QVERIFY(!CommunityFixture::label(d, "communityDialogTitle"));
+            QVERIFY(!CommunityFixture::label(d, "commTag"));
             // The body is there, empty.
-            QVERIFY(labelNamed(d, "communityDialogBody"));
-            QVERIFY(labelNamed(d, "communityDialogBody")->text().isEmpty());
+            QVERIFY(CommunityFixture::label(d, "communityDialogBody"));
+            QVERIFY(CommunityFixture::label(d, "communityDialogBody")->text().isEmpty());
         }();
         return int(QDialog::Rejected);
     });
@@ -309,7 +291,8 @@ void TestPostView::toggleFailuresWarnWithoutParent()
         like->click();
         follow->click();
         [&] {
-            QVERIFY(waitUntil([&] { return f.boxes(QStringLiteral("点赞")) == 1 && f.boxes(QStringLiteral("关注")) == 1; }));
+            QVERIFY(waitUntil(
+                [&] { return f.boxes(QStringLiteral("点赞")) == 1 && f.boxes(QStringLiteral("关注")) == 1; }));
             QVERIFY(waitUntil([&] { return like->isEnabled() && follow->isEnabled(); }));
             QCOMPARE(f.lastBox(QStringLiteral("点赞")).text, QStringLiteral("点不了"));
             QCOMPARE(f.lastBox(QStringLiteral("点赞")).parent, nullptr);
@@ -369,7 +352,8 @@ void TestPostView::unfavouriteInTheFavouritesRefreshesAtOnce()
         QPushButton *fav = CommunityFixture::named(d, "commFav");
         fav->click();
         [&] {
-            QVERIFY(waitUntil([&] { return w.m_feedPage.feedGeneration == generation + 1 && !w.m_feedPage.feedLoading; }));
+            QVERIFY(
+                waitUntil([&] { return w.m_feedPage.feedGeneration == generation + 1 && !w.m_feedPage.feedLoading; }));
             QCOMPARE(fav->text(), QStringLiteral("☆ 收藏"));
             QVERIFY(w.m_feedPage.feedPosts.isEmpty());
         }();
@@ -426,8 +410,8 @@ void TestPostView::pictureIsShownOrHidden_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QSize>("shown");  // empty: the label hides
-    QTest::newRow("wide picture is fitted") << picture(1200, 400) << QSize(600, 200);
-    QTest::newRow("small picture stays") << picture(500, 300) << QSize(500, 300);
+    QTest::newRow("wide picture is fitted") << CommunityFixture::picture(1200, 400) << QSize(600, 200);
+    QTest::newRow("small picture stays") << CommunityFixture::picture(500, 300) << QSize(500, 300);
     QTest::newRow("bytes that are no picture") << QByteArray("GIF89a but not really") << QSize();
 }
 
@@ -436,11 +420,12 @@ void TestPostView::pictureIsShownOrHidden()
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, shown);
     const int alice = f.service->addUser(QStringLiteral("alice"), QStringLiteral("secret1"), QStringLiteral("阿丽"));
-    const int post = f.service->addPost(alice, QStringLiteral("配图"), QStringLiteral("正文"), QStringLiteral("post"), {}, bytes);
+    const int post =
+        f.service->addPost(alice, QStringLiteral("配图"), QStringLiteral("正文"), QStringLiteral("post"), {}, bytes);
     f.signIn(alice);
     openPost(post, [&](QDialog *d) {
         [&] {
-            QLabel *label = labelNamed(d, "commPostImage");
+            QLabel *label = CommunityFixture::label(d, "commPostImage");
             QVERIFY(label);
             QCOMPARE(label->minimumHeight(), 100);
             if (shown.isEmpty()) {
@@ -485,7 +470,7 @@ void TestPostView::authorClickClosesTheView()
     MainWindow &w = f.signIn(m_alice);
     const int generation = w.m_feedPage.feedGeneration;
     openPost(m_alicePost, [&](QDialog *d) {
-        QTest::mouseClick(labelNamed(d, "commAvatar"), Qt::LeftButton);
+        QTest::mouseClick(CommunityFixture::label(d, "commAvatar"), Qt::LeftButton);
         waitUntil([&] { return !d->isVisible(); });
         return d->result();
     });
