@@ -236,6 +236,8 @@ public:
     // ---- Community page and feed (community/mainwindow_communitypage.cpp) ----
     void buildCommunityPage();
     void openCommunityPage();
+    // The Me page's favourites entry: the community page showing the favourites.
+    void openCommunityFavorites();
     void refreshCommunityFeed();
     void showCommunityUnavailable(const QString &reason);
     // Adds a card for every post of m_feedPage.feedPosts, then the closing stretch.

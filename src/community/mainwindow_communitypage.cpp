@@ -146,6 +146,19 @@ void MainWindow::openCommunityPage()
     syncNavCheckedToPage();
 }
 
+void MainWindow::openCommunityFavorites()
+{
+    if (!ensureCommunityLogin())
+        return;
+    // A search on show would hide the favourites: leave it first.
+    leaveSearch();
+    m_feedPage.feed.sortNewest = false;
+    m_feedPage.feed.favorites = true;
+    openCommunityPage();
+    if (m_feedPage.tabFavorites)
+        m_feedPage.tabFavorites->setChecked(true);
+}
+
 void MainWindow::selectFeedTab(FeedTab tab)
 {
     leaveSearch();

@@ -48,6 +48,7 @@ private slots:
     void blankSearchLeavesSearchMode_data();
     void blankSearchLeavesSearchMode();
     void clearingTheBoxKeepsTheResult();
+    void favouritesEntryLeavesTheSearch();
     void failedFeedShowsTheServiceText();
     void twoQuickRefreshesBuildOnlyTheSecond();
     void suggestionsMergeRecentAndService();
@@ -56,6 +57,7 @@ private slots:
     void scrollIsRestored_data();
     void scrollIsRestored();
     void manyPostsAndAHostileAnswer();
+    void windowClosedWhileTheFeedHangs();
 
 private:
     void seedWorld();
@@ -357,6 +359,33 @@ void TestCommunityFeed::clearingTheBoxKeepsTheResult()
     QCOMPARE(f.cardTitles(), QStringList{QStringLiteral("雨夜来信")});
 }
 
+void TestCommunityFeed::favouritesEntryLeavesTheSearch()
+{
+    seedWorld();
+    MainWindow &w = f.signIn(m_alice);
+    CommunityPage &c = w.m_feedPage;
+    c.tabNewest->click();
+    f.waitForFeed();
+    search(QStringLiteral("山城"));
+    w.m_ui->stack->setCurrentWidget(w.m_mePage);
+    w.openCommunityFavorites();
+    f.waitForFeed();
+    QCOMPARE(w.m_ui->stack->currentWidget(), w.m_communityPage);
+    QVERIFY(c.tabFavorites->isChecked());
+    QVERIFY(!c.tabNewest->isChecked());
+    QVERIFY(c.searchBackButton->isHidden());
+    QVERIFY(c.communitySearch->text().isEmpty());
+    QCOMPARE(f.service->lastRequest().path, QStringLiteral("/api/me/favorites"));
+    QCOMPARE(f.cardTitles(), QStringList{QStringLiteral("雨夜来信")});
+
+    // Signed out it asks for a sign-in and changes nothing.
+    w.m_community->clearToken();
+    const int generation = c.feedGeneration;
+    w.openCommunityFavorites();
+    QCOMPARE(f.boxes(QStringLiteral("需要登录")), 1);
+    QCOMPARE(c.feedGeneration, generation);
+}
+
 void TestCommunityFeed::failedFeedShowsTheServiceText()
 {
     seedWorld();
@@ -575,6 +604,33 @@ void TestCommunityFeed::manyPostsAndAHostileAnswer()
     f.waitForFeed();
     QVERIFY(f.cards().isEmpty());
     QVERIFY(!c.feedStatus->isHidden());
+
+    // A page of markup where JSON belongs reads as an empty answer.
+    FakeHttpServer::ScriptedReply markup;
+    markup.body = "<html><body>502 Bad Gateway</body></html>";
+    markup.headers = {{"Content-Type", "text/html"}};
+    f.service->scriptOnce("GET", QStringLiteral("/api/posts"), markup);
+    c.refreshButton->click();
+    f.waitForFeed();
+    QVERIFY(f.cards().isEmpty());
+    QCOMPARE(c.feedStatus->text(), QStringLiteral("社区还没有内容。发第一条帖子，或者分享一段自己的故事。"));
+}
+
+void TestCommunityFeed::windowClosedWhileTheFeedHangs()
+{
+    seedWorld();
+    MainWindow &w = f.signIn(m_alice);
+    FakeHttpServer::ScriptedReply hang;
+    hang.hang = true;
+    f.service->scriptOnce("GET", QStringLiteral("/api/posts"), hang);
+    f.service->scriptOnce("POST", QStringLiteral("/api/posts/%1/like").arg(m_rainPost), hang);
+    f.named(f.card(QStringLiteral("雨夜来信")), "commLike")->click();
+    w.refreshCommunityFeed();
+    QVERIFY(f.service->waitForRequests(f.service->requestCount() + 2));
+    QVERIFY(w.m_feedPage.feedLoading);
+    f.window.reset();
+    QTest::qWait(50);
+    QVERIFY(!f.window);
 }
 
 LOOMERY_TEST_MAIN(TestCommunityFeed)

@@ -311,32 +311,46 @@ void TestPostView::toggleFailuresWarnWithoutParent()
 void TestPostView::answerAfterTheViewClosedChangesNothing()
 {
     seedWorld();
+    const int pictured = f.service->addPost(m_bob, QStringLiteral("配图帖"), QStringLiteral("正文"),
+                                            QStringLiteral("post"), {}, CommunityFixture::picture(300, 200));
     MainWindow &w = f.signIn(m_alice);
-    const QString likePath = QStringLiteral("/api/posts/%1/like").arg(m_bobPost);
-    const QString favPath = QStringLiteral("/api/posts/%1/favorite").arg(m_bobPost);
+    QLabel *cardPicture = CommunityFixture::label(f.card(QStringLiteral("配图帖")), "commPostImage");
+    QTRY_VERIFY(!cardPicture->pixmap().isNull());
+    const QString likePath = QStringLiteral("/api/posts/%1/like").arg(pictured);
+    const QString favPath = QStringLiteral("/api/posts/%1/favorite").arg(pictured);
+    const QString imagePath = QStringLiteral("/api/posts/%1/image").arg(pictured);
     f.service->scriptOnce("POST", likePath, CommunityFixture::delayed(500, {{"liked", true}, {"likes", 99}}));
     f.service->scriptOnce("POST", favPath, CommunityFixture::delayed(500, {{"favorited", true}}));
-    f.service->scriptOnce("GET", QStringLiteral("/api/posts/%1/image").arg(m_bobPost), CommunityFixture::delayed(500));
+    FakeHttpServer::ScriptedReply lateImage = FakeHttpServer::jsonReply(200, {});
+    lateImage.body = CommunityFixture::picture(300, 200);
+    lateImage.delayMs = 500;
+    f.service->scriptOnce("GET", imagePath, lateImage);
     const auto likeAnswers = f.countAnswers(likePath);
     const auto favAnswers = f.countAnswers(favPath);
+    const auto imageAnswers = f.countAnswers(imagePath);
     QPointer<QDialog> view;
-    openPost(m_bobPost, [&](QDialog *d) {
+    QPointer<QLabel> viewPicture;
+    openPost(pictured, [&](QDialog *d) {
         view = d;
+        viewPicture = CommunityFixture::label(d, "commPostImage");
         CommunityFixture::named(d, "commLike")->click();
         CommunityFixture::named(d, "commFav")->click();
-        f.service->waitForRequests(f.service->requestCount() + 2);
+        f.service->waitForRequests(f.service->requestCount() + 3);
         return int(QDialog::Rejected);
     });
-    QVERIFY(!view);
+    QVERIFY(!view && !viewPicture);
     f.waitForFeed();
     // The feed listed the post again before the answers came; they must not touch it.
     QTRY_COMPARE_WITH_TIMEOUT(*likeAnswers, 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(*favAnswers, 1, 10000);
+    // The view's late picture and the new card's own.
+    QTRY_COMPARE_WITH_TIMEOUT(*imageAnswers, 2, 10000);
     QTest::qWait(20);
-    const CommunityPost *post = w.m_feedPage.findPost(m_bobPost);
+    const CommunityPost *post = w.m_feedPage.findPost(pictured);
     QVERIFY(post);
     QCOMPARE(post->likes, 0);
     QVERIFY(!post->liked && !post->favorited);
+    QCOMPARE(f.named(f.card(QStringLiteral("配图帖")), "commLike")->text(), QStringLiteral("♡ 0"));
     QCOMPARE(f.seen.size(), 1);  // the view itself
 }
 
