@@ -113,9 +113,11 @@ void addMarkers(MainWindow *window, QHBoxLayout *top, QWidget *row, const RowSpe
         mute->setToolTip(QStringLiteral("消息免打扰"));
         top->addWidget(mute, 0, Qt::AlignVCenter);
     }
-    if (spec.unread > 0)
-        top->addWidget(markerLabel(QString::number(spec.unread), messagescards::unreadPillStyle(), row), 0,
-                       Qt::AlignVCenter);
+    if (spec.unread > 0) {
+        auto *pill = new QLabel(QString::number(spec.unread), row);
+        messagescards::styleUnreadPill(pill);
+        top->addWidget(pill, 0, Qt::AlignVCenter);
+    }
     top->addStretch(1);
 }
 

@@ -11,13 +11,6 @@ namespace messagescards {
 
 namespace {
 
-QLabel *newLabel(const QString &text, const QString &objectName, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    return label;
-}
-
 QPushButton *newButton(const QString &text, const QString &objectName, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
@@ -28,7 +21,7 @@ QPushButton *newButton(const QString &text, const QString &objectName, QWidget *
 
 QLabel *caption(const QString &text, QWidget *card)
 {
-    return newLabel(text, QStringLiteral("cardCap"), card);
+    return plainLabel(text, QStringLiteral("cardCap"), card);
 }
 
 QVBoxLayout *verticalCard(QWidget *card, int spacing)
@@ -66,8 +59,8 @@ Skeleton buildSkeleton()
     header->setContentsMargins(24, 0, 24, 0);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(newLabel(QStringLiteral("消息"), QStringLiteral("meTitle"), s.page));
-    titles->addWidget(newLabel(QStringLiteral("好友私聊和审核通知都在这里"), QStringLiteral("appSub"), s.page));
+    titles->addWidget(plainLabel(QStringLiteral("消息"), QStringLiteral("meTitle"), s.page));
+    titles->addWidget(plainLabel(QStringLiteral("好友私聊和审核通知都在这里"), QStringLiteral("appSub"), s.page));
     header->addLayout(titles);
     header->addStretch(1);
     pageLayout->addLayout(header);
@@ -143,6 +136,7 @@ SearchCard buildSearchCard(QWidget *content, const QString &captionText, const Q
     layout->addLayout(row);
 
     c.results = new QWidget(c.card);
+    c.results->setObjectName(QStringLiteral("searchResults"));
     auto *results = new QVBoxLayout(c.results);
     results->setContentsMargins(0, 0, 0, 0);
     results->setSpacing(4);
@@ -168,13 +162,13 @@ ModerationCard buildModerationCard(QWidget *content)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(newLabel(QStringLiteral("审核通知"), QStringLiteral("commAuthor"), c.card));
-    QLabel *meta = newLabel(QStringLiteral("帖子、评论、头像的审核结果会发到这里"), QStringLiteral("commMeta"), c.card);
+    texts->addWidget(plainLabel(QStringLiteral("审核通知"), QStringLiteral("commAuthor"), c.card));
+    QLabel *meta = plainLabel(QStringLiteral("帖子、评论、头像的审核结果会发到这里"), QStringLiteral("commMeta"), c.card);
     meta->setWordWrap(true);
     texts->addWidget(meta);
     layout->addLayout(texts, 1);
 
-    QLabel *pill = newLabel(QString(), QStringLiteral("notifyUnread"), c.card);
+    QLabel *pill = plainLabel(QString(), QStringLiteral("notifyUnread"), c.card);
     pill->hide();
     layout->addWidget(pill, 0, Qt::AlignVCenter);
 
@@ -189,7 +183,7 @@ void showModerationUnread(QWidget *card, int count)
     if (!pill)
         return;
     pill->setText(QString::number(count));
-    pill->setStyleSheet(unreadPillStyle());
+    styleUnreadPill(pill);
     pill->setVisible(count > 0);
 }
 
@@ -266,10 +260,11 @@ QString noGroupsText()
     return QStringLiteral("还没有群聊。从关注和粉丝里拉人，一起聊。");
 }
 
-QString unreadPillStyle()
+void styleUnreadPill(QLabel *label)
 {
-    return QStringLiteral("QLabel { background:#D9534F; color:#FFFFFF; border-radius:8px; padding:1px 6px; "
-                          "font-size:11px; font-weight:600; }");
+    label->setStyleSheet(QStringLiteral("QLabel { background:#D9534F; color:#FFFFFF; border-radius:8px; "
+                                        "padding:1px 6px; font-size:11px; font-weight:600; }"));
+    label->setMinimumHeight(16);
 }
 
 }  // namespace messagescards

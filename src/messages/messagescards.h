@@ -84,7 +84,8 @@ QVBoxLayout *listLayout(QWidget *card, const QString &listName);
 QString noConversationsText();
 QString noGroupsText();
 
-// The red count pill of the unread counts.
-QString unreadPillStyle();
+// Makes the label the red pill of an unread count (high enough for its
+// rounded ends).
+void styleUnreadPill(QLabel *label);
 
 }  // namespace messagescards

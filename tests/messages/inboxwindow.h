@@ -14,6 +14,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtTest/QtTest>
 
 namespace inbox {
 
@@ -89,5 +90,64 @@ inline QPushButton *buttonNamed(QWidget *widget, const QString &text)
             return button;
     return nullptr;
 }
+
+// What every inbox window test starts from: clean settings, a responder that
+// records each modal request, the fake service with three users.
+class InboxTest : public QObject
+{
+protected:
+    void startInbox()
+    {
+        testenv::clearSettings();
+        m_seen.clear();
+        modal::setResponder([this](const modal::Request &request) {
+            m_seen.append(request);
+            return answer(request);
+        });
+        m_service = new FakeCommunityService;
+        QVERIFY(m_service->listen());
+        qputenv("QUILLHOLLOW_COMMUNITY_URL", m_service->baseUrl().toUtf8());
+        m_alice = m_service->addUser(QStringLiteral("alice"), QStringLiteral("secret1"), QStringLiteral("阿丽"));
+        m_bob = m_service->addUser(QStringLiteral("bob"), QStringLiteral("secret1"), QStringLiteral("阿博"));
+        m_carol = m_service->addUser(QStringLiteral("carol"), QStringLiteral("secret1"), QStringLiteral("卡萝"));
+    }
+
+    void stopInbox()
+    {
+        modal::setResponder({});
+        platform::CredentialStore::instance().remove(QStringLiteral("community/token"));
+        delete m_service;
+        m_service = nullptr;
+        qunsetenv("QUILLHOLLOW_COMMUNITY_URL");
+    }
+
+    // Rows of the two ways of not being signed in to the community.
+    static void addSignedOutRows()
+    {
+        QTest::addColumn<bool>("withToken");
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("no token") << false << false;
+        QTest::newRow("offline writing") << true << true;
+    }
+
+    // The window signed in or not as the row says.
+    void applySignedOutRow(MainWindow &window)
+    {
+        QFETCH(bool, withToken);
+        QFETCH(bool, offline);
+        if (withToken)
+            inbox::signIn(window, *m_service, m_alice);
+        window.m_offlineMode = offline;
+    }
+
+    // How a modal request is answered; by default with nothing chosen.
+    virtual modal::Answer answer(const modal::Request &) { return modal::Answer(); }
+
+    FakeCommunityService *m_service = nullptr;
+    QList<modal::Request> m_seen;
+    int m_alice = 0;
+    int m_bob = 0;
+    int m_carol = 0;
+};
 
 }  // namespace inbox

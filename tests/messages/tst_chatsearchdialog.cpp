@@ -33,6 +33,13 @@ void typeText(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+// Searches at once, as Return does.
+void searchFor(ChatSearchDialog *dialog, const QString &text)
+{
+    dialog->input()->setText(text);
+    QTest::keyClick(dialog->input(), Qt::Key_Return);
+}
+
 // A chat window: rows of 60 pixels in a column inside a 300 pixel high view.
 struct ChatWindow
 {
@@ -66,7 +73,7 @@ struct ChatWindow
 
 }  // namespace
 
-class TestChatSearchDialog : public QObject
+class TestChatSearchDialog : public InboxTest
 {
     Q_OBJECT
 
@@ -88,29 +95,13 @@ private:
     ChatSearchDialog *open(MainWindow &window, ChatWindow &chat, const QString &name);
     int searchRequests() const;
 
-    FakeCommunityService *m_service = nullptr;
-    QList<modal::Request> m_seen;
-    int m_alice = 0;
-    int m_bob = 0;
-    int m_carol = 0;
     QList<int> m_bobIds;  // the messages with bob, oldest first
     int m_fileId = 0;
 };
 
 void TestChatSearchDialog::init()
 {
-    testenv::clearSettings();
-    m_seen.clear();
-    modal::setResponder([this](const modal::Request &request) {
-        m_seen.append(request);
-        return modal::Answer();
-    });
-    m_service = new FakeCommunityService;
-    QVERIFY(m_service->listen());
-    qputenv("QUILLHOLLOW_COMMUNITY_URL", m_service->baseUrl().toUtf8());
-    m_alice = m_service->addUser(QStringLiteral("alice"), QStringLiteral("secret1"), QStringLiteral("阿丽"));
-    m_bob = m_service->addUser(QStringLiteral("bob"), QStringLiteral("secret1"), QStringLiteral("阿博"));
-    m_carol = m_service->addUser(QStringLiteral("carol"), QStringLiteral("secret1"), QStringLiteral("卡萝"));
+    startInbox();
     m_bobIds.clear();
     for (int i = 0; i < 12; ++i) {
         m_service->setNow(at(i));
@@ -129,11 +120,7 @@ void TestChatSearchDialog::init()
 
 void TestChatSearchDialog::cleanup()
 {
-    modal::setResponder({});
-    platform::CredentialStore::instance().remove(QStringLiteral("community/token"));
-    delete m_service;
-    m_service = nullptr;
-    qunsetenv("QUILLHOLLOW_COMMUNITY_URL");
+    stopInbox();
 }
 
 ChatSearchDialog *TestChatSearchDialog::open(MainWindow &window, ChatWindow &chat, const QString &name)
@@ -152,20 +139,13 @@ int TestChatSearchDialog::searchRequests() const
 
 void TestChatSearchDialog::refusedWhenNotSignedIn_data()
 {
-    QTest::addColumn<bool>("withToken");
-    QTest::addColumn<bool>("offline");
-    QTest::newRow("no token") << false << false;
-    QTest::newRow("offline writing") << true << true;
+    addSignedOutRows();
 }
 
 void TestChatSearchDialog::refusedWhenNotSignedIn()
 {
-    QFETCH(bool, withToken);
-    QFETCH(bool, offline);
     MainWindow window;
-    if (withToken)
-        signIn(window, *m_service, m_alice);
-    window.m_offlineMode = offline;
+    applySignedOutRow(window);
     ChatWindow chat(m_bobIds);
     QVERIFY(!open(window, chat, QStringLiteral("阿博")));
     QCOMPARE(m_seen.size(), 1);
@@ -233,8 +213,7 @@ void TestChatSearchDialog::otherConversationsAndGroupsAreNeverListed()
     signIn(window, *m_service, m_alice);
     ChatWindow chat(m_bobIds);
     ChatSearchDialog *dialog = open(window, chat, QStringLiteral("阿博"));
-    dialog->input()->setText(QStringLiteral("香蕉"));
-    QTest::keyClick(dialog->input(), Qt::Key_Return);
+    searchFor(dialog, QStringLiteral("香蕉"));
     QTRY_COMPARE(dialog->status()->text(), QStringLiteral("没有找到相关聊天记录"));
     QVERIFY(dialog->hitButtons().isEmpty());
 }
@@ -246,8 +225,7 @@ void TestChatSearchDialog::withoutANameThePeerIsAFriend()
     ChatWindow chat(m_bobIds);
     ChatSearchDialog *dialog = open(window, chat, QStringLiteral("  "));
     QCOMPARE(dialog->input()->placeholderText(), QStringLiteral("搜索和 好友 的聊天记录"));
-    dialog->input()->setText(QStringLiteral("闲聊 3"));
-    QTest::keyClick(dialog->input(), Qt::Key_Return);
+    searchFor(dialog, QStringLiteral("闲聊 3"));
     QTRY_COMPARE(dialog->hitButtons().size(), 1);
     QCOMPARE(dialog->hitButtons()[0]->text(), QStringLiteral("好友 · %1\n闲聊 3").arg(local(at(3))));
 }
@@ -261,8 +239,7 @@ void TestChatSearchDialog::jumpScrollsHighlightsAndCloses()
     QTRY_VERIFY(bar->maximum() > 300);
     bar->setValue(bar->maximum());
     QPointer<ChatSearchDialog> dialog = open(window, chat, QStringLiteral("阿博"));
-    dialog->input()->setText(QStringLiteral("苹果"));
-    QTest::keyClick(dialog->input(), Qt::Key_Return);
+    searchFor(dialog, QStringLiteral("苹果"));
     QTRY_COMPARE(dialog->hitButtons().size(), 3);
 
     // The oldest hit: the second row, far above the view.
@@ -292,8 +269,7 @@ void TestChatSearchDialog::aHitNotLoadedYetSaysSo()
     chat.rows->insert(m_fileId, new QLabel(chat.column));
     delete chat.rows->value(m_fileId).data();
     ChatSearchDialog *dialog = open(window, chat, QStringLiteral("阿博"));
-    dialog->input()->setText(QStringLiteral("苹果"));
-    QTest::keyClick(dialog->input(), Qt::Key_Return);
+    searchFor(dialog, QStringLiteral("苹果"));
     QTRY_COMPARE(dialog->hitButtons().size(), 3);
     for (int index : {2, 0}) {
         dialog->hitButtons()[index]->click();
@@ -310,8 +286,7 @@ void TestChatSearchDialog::failureShowsTheServiceText()
     ChatSearchDialog *dialog = open(window, chat, QStringLiteral("阿博"));
     m_service->scriptOnce("GET", QStringLiteral("/api/messages/search"),
                           FakeHttpServer::jsonReply(500, {{"ok", false}, {"error", "<b>搜索坏了</b>"}}));
-    dialog->input()->setText(QStringLiteral("苹果"));
-    QTest::keyClick(dialog->input(), Qt::Key_Return);
+    searchFor(dialog, QStringLiteral("苹果"));
     QTRY_COMPARE(dialog->status()->text(), QStringLiteral("查找失败：<b>搜索坏了</b>"));
     QCOMPARE(dialog->status()->textFormat(), Qt::PlainText);
     QVERIFY(dialog->hitButtons().isEmpty());
@@ -329,11 +304,9 @@ void TestChatSearchDialog::onlyTheLatestSearchAnswerShows()
     late.delayMs = 500;
     m_service->scriptOnce("GET", QStringLiteral("/api/messages/search"), late);
 
-    dialog->input()->setText(QStringLiteral("旧的"));
-    QTest::keyClick(dialog->input(), Qt::Key_Return);
+    searchFor(dialog, QStringLiteral("旧的"));
     QVERIFY(m_service->waitForRequests(m_service->requestCount() + 1, 10000));
-    dialog->input()->setText(QStringLiteral("闲聊 5"));
-    QTest::keyClick(dialog->input(), Qt::Key_Return);
+    searchFor(dialog, QStringLiteral("闲聊 5"));
     QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 15000);
     QCOMPARE(searchRequests(), 2);
     QCOMPARE(dialog->hitButtons().size(), 1);

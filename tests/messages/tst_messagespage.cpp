@@ -99,7 +99,7 @@ QList<QWidget *> resultRows(QWidget *searchCard)
 
 }  // namespace
 
-class TestMessagesPage : public QObject
+class TestMessagesPage : public InboxTest
 {
     Q_OBJECT
 
@@ -130,53 +130,40 @@ private slots:
 private:
     // Opens the page signed in as `me` and waits for every answer.
     void openPage(MainWindow &window, int me);
-    QAction *choose(QMenu *menu, const QString &text);
 
-    FakeCommunityService *m_service = nullptr;
-    QList<modal::Request> m_seen;
+    modal::Answer answer(const modal::Request &request) override;
+
     QString m_menuChoice;
     QStringList m_menuTexts;
-    int m_alice = 0;
-    int m_bob = 0;
-    int m_carol = 0;
     int m_dave = 0;
 };
 
 void TestMessagesPage::init()
 {
-    testenv::clearSettings();
-    m_seen.clear();
     m_menuChoice.clear();
     m_menuTexts.clear();
-    modal::setResponder([this](const modal::Request &request) {
-        m_seen.append(request);
-        modal::Answer answer;
-        if (request.kind == modal::Kind::Menu && request.menu) {
-            m_menuTexts.clear();
-            for (QAction *action : request.menu->actions()) {
-                m_menuTexts.append(action->text() + (action->isChecked() ? QStringLiteral(" ✓") : QString()));
-                if (action->text() == m_menuChoice)
-                    answer.action = action;
-            }
-        }
-        return answer;
-    });
-    m_service = new FakeCommunityService;
-    QVERIFY(m_service->listen());
-    qputenv("QUILLHOLLOW_COMMUNITY_URL", m_service->baseUrl().toUtf8());
-    m_alice = m_service->addUser(QStringLiteral("alice"), QStringLiteral("secret1"), QStringLiteral("阿丽"));
-    m_bob = m_service->addUser(QStringLiteral("bob"), QStringLiteral("secret1"), QStringLiteral("阿博"));
-    m_carol = m_service->addUser(QStringLiteral("carol"), QStringLiteral("secret1"), QStringLiteral("卡萝"));
+    startInbox();
     m_dave = m_service->addUser(QStringLiteral("dave"), QStringLiteral("secret1"), QStringLiteral("大卫"));
 }
 
 void TestMessagesPage::cleanup()
 {
-    modal::setResponder({});
-    platform::CredentialStore::instance().remove(QStringLiteral("community/token"));
-    delete m_service;
-    m_service = nullptr;
-    qunsetenv("QUILLHOLLOW_COMMUNITY_URL");
+    stopInbox();
+}
+
+// Chooses the menu entry named m_menuChoice and notes what the menu offered.
+modal::Answer TestMessagesPage::answer(const modal::Request &request)
+{
+    modal::Answer chosen;
+    if (request.kind == modal::Kind::Menu && request.menu) {
+        m_menuTexts.clear();
+        for (QAction *action : request.menu->actions()) {
+            m_menuTexts.append(action->text() + (action->isChecked() ? QStringLiteral(" ✓") : QString()));
+            if (action->text() == m_menuChoice)
+                chosen.action = action;
+        }
+    }
+    return chosen;
 }
 
 void TestMessagesPage::openPage(MainWindow &window, int me)
@@ -191,20 +178,13 @@ void TestMessagesPage::openPage(MainWindow &window, int me)
 
 void TestMessagesPage::signedOutOpenShowsNoticeAndKeepsThePage_data()
 {
-    QTest::addColumn<bool>("withToken");
-    QTest::addColumn<bool>("offline");
-    QTest::newRow("no token") << false << false;
-    QTest::newRow("offline writing") << true << true;
+    addSignedOutRows();
 }
 
 void TestMessagesPage::signedOutOpenShowsNoticeAndKeepsThePage()
 {
-    QFETCH(bool, withToken);
-    QFETCH(bool, offline);
     MainWindow window;
-    if (withToken)
-        signIn(window, *m_service, m_alice);
-    window.m_offlineMode = offline;
+    applySignedOutRow(window);
     window.m_ui->stack->setCurrentWidget(window.m_startPage);
     m_service->clearRequests();
 
