@@ -124,16 +124,16 @@ void addPersonRow(MainWindow *window, QWidget *box, QVBoxLayout *results, const 
             return;
         guard->setEnabled(false);
         window->m_community->toggleFollow(id, [window, guard](bool ok, const QJsonObject &reply, const QString &error) {
-            if (!guard)
-                return;
-            guard->setEnabled(true);
-            if (!ok) {
-                guard->setText(QStringLiteral("重试"));
-                guard->setToolTip(plainToolTip(error));
-                return;
+            if (guard) {
+                guard->setEnabled(true);
+                guard->setText(ok ? followText(reply.value(QLatin1String("following")).toBool())
+                                  : QStringLiteral("重试"));
+                if (!ok)
+                    guard->setToolTip(plainToolTip(error));
             }
-            guard->setText(followText(reply.value(QLatin1String("following")).toBool()));
-            window->refreshMessagesPage();
+            // The page shows the new follow even when this row is gone by now.
+            if (ok)
+                window->refreshMessagesPage();
         });
     });
 }

@@ -122,6 +122,7 @@ private slots:
     void moderationPillShowsTheUnreadCount();
     void peopleSearchSkipsTheOwnAccount();
     void followFailureOffersRetry();
+    void followAnswerRefreshesAfterTheRowIsGone();
     void historySearchListsPrivateThenGroupHits();
     void onlyTheLatestSearchAnswerShows();
     void serviceTextsShowAsPlainText();
@@ -608,6 +609,26 @@ void TestMessagesPage::followFailureOffersRetry()
     QTRY_COMPARE(resultRows(fresh).size(), 1);
     QVERIFY(buttonNamed(resultRows(fresh).at(0), QStringLiteral("已关注")));
     QTRY_VERIFY(labelTexts(child(cards(window)[FriendsCard], "friendsStrip")).contains(QStringLiteral("阿博")));
+}
+
+void TestMessagesPage::followAnswerRefreshesAfterTheRowIsGone()
+{
+    MainWindow window;
+    openPage(window, m_alice);
+    QWidget *people = cards(window)[PeopleCard];
+    editOf(people)->setText(QStringLiteral("bob"));
+    QTest::keyClick(editOf(people), Qt::Key_Return);
+    QTRY_COMPARE(resultRows(people).size(), 1);
+    m_service->clearRequests();
+
+    buttonNamed(resultRows(people).at(0), QStringLiteral("关注"))->click();
+    window.refreshMessagesPage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_VERIFY(m_service->isFollowing(m_alice, m_bob));
+    QTRY_VERIFY_WITH_TIMEOUT(pageRequests(*m_service).filter("GET /api/me/following").size() == 2
+                                 && allAnswered(window),
+                             15000);
+    QVERIFY(labelTexts(child(cards(window)[FriendsCard], "friendsStrip")).contains(QStringLiteral("阿博")));
 }
 
 void TestMessagesPage::historySearchListsPrivateThenGroupHits()
