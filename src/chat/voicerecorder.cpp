@@ -50,15 +50,7 @@ qint64 VoiceRecorder::now() const
 
 bool VoiceRecorder::start(QString &error)
 {
-    if (m_recording)
-        stop();
-    {
-        QMutexLocker lock(&m_mutex);
-        m_pcm.clear();
-        m_level = 0.0;
-    }
-    m_startTime = 0;
-    m_duration = 0;
+    discard();
 
     auto device = std::make_unique<platform::AlsaCapture>();
     const platform::AlsaCapture::OpenResult opened = device->open(

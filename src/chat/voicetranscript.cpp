@@ -58,7 +58,7 @@ VoiceTranscription::~VoiceTranscription()
         delete m_process;  // kills a recogniser that still runs
         m_process = nullptr;
     }
-    removeScratchFiles();
+    removeScratchFile();
 }
 
 void VoiceTranscription::setTimeoutMs(int timeoutMs)
@@ -73,7 +73,7 @@ int VoiceTranscription::timeoutMs()
 
 bool VoiceTranscription::prepare(const QByteArray &wav)
 {
-    removeScratchFiles();
+    removeScratchFile();
     m_wavPath = createScratchWav(wav);
     return !m_wavPath.isEmpty();
 }
@@ -95,7 +95,7 @@ void VoiceTranscription::start()
                      QIODevice::ReadWrite);
 }
 
-void VoiceTranscription::removeScratchFiles()
+void VoiceTranscription::removeScratchFile()
 {
     if (!m_wavPath.isEmpty())
         QFile::remove(m_wavPath);
@@ -103,13 +103,13 @@ void VoiceTranscription::removeScratchFiles()
 
 void VoiceTranscription::onError()
 {
-    removeScratchFiles();
+    removeScratchFile();
     emit outcome(QStringLiteral("启动识别失败"), QStringLiteral("无法调用 Windows 语音识别。"));
 }
 
 void VoiceTranscription::onFinished(int exitCode)
 {
-    removeScratchFiles();
+    removeScratchFile();
     const QString text = platform::recognizedSpeechText(m_process->readAllStandardOutput());
     if (!text.isEmpty())
         emit outcome(QStringLiteral("识别完成"), text);

@@ -41,7 +41,7 @@ signals:
     void outcome(const QString &status, const QString &text);
 
 private:
-    void removeScratchFiles();
+    void removeScratchFile();
     void onError();
     void onFinished(int exitCode);
 
