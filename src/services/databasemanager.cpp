@@ -242,23 +242,15 @@ bool DatabaseManager::beginTransaction()
 
 bool DatabaseManager::commitTransaction()
 {
-    if (!requireOpen())
-        return false;
-    if (!m_inTransaction) {
-        m_lastError = QStringLiteral("没有进行中的事务");
-        return false;
-    }
-    m_inTransaction = false;
-    if (m_db.commit())
-        return true;
-    m_lastError = m_db.lastError().text();
-    // SQLite keeps a transaction open when its commit fails; take it back so
-    // the connection is usable again.
-    m_db.rollback();
-    return false;
+    return endTransaction(true);
 }
 
 bool DatabaseManager::rollbackTransaction()
+{
+    return endTransaction(false);
+}
+
+bool DatabaseManager::endTransaction(bool commit)
 {
     if (!requireOpen())
         return false;
@@ -267,9 +259,13 @@ bool DatabaseManager::rollbackTransaction()
         return false;
     }
     m_inTransaction = false;
-    if (m_db.rollback())
+    if (commit ? m_db.commit() : m_db.rollback())
         return true;
     m_lastError = m_db.lastError().text();
+    // SQLite keeps a transaction open when its commit fails; take it back so
+    // the connection is usable again.
+    if (commit)
+        m_db.rollback();
     return false;
 }
 

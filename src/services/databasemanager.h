@@ -99,6 +99,8 @@ private:
     // Runs one statement with its values bound in order; false with the
     // driver's text in lastError() when the store is closed or it fails.
     bool execute(const QString &sql, const QVariantList &values = {});
+    // Commits or rolls back the open transaction.
+    bool endTransaction(bool commit);
 
     QSqlDatabase m_db;
     QString m_lastError;
