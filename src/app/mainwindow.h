@@ -415,6 +415,7 @@ public:
     QWidget *m_meProfileCard = nullptr;
     QPushButton *m_followingViewButton = nullptr;
     QLabel *m_savesEmpty = nullptr;
+    int m_importProgressDelayMs = 500;  // a save-file import lasting longer shows its progress (tests shorten it)
     QPushButton *m_shareStoryMeButton = nullptr;
     QPixmap m_selfAvatar;
     int m_meDossierSelection = -1;
