@@ -86,6 +86,7 @@ private slots:
     void typingSearchesAfterAPauseAndListsThisPeersHits();
     void otherConversationsAndGroupsAreNeverListed();
     void withoutANameThePeerIsAFriend();
+    void ampersandsMakeNoShortcut();
     void jumpScrollsHighlightsAndCloses();
     void aHitNotLoadedYetSaysSo();
     void failureShowsTheServiceText();
@@ -228,6 +229,19 @@ void TestChatSearchDialog::withoutANameThePeerIsAFriend()
     searchFor(dialog, QStringLiteral("闲聊 3"));
     QTRY_COMPARE(dialog->hitButtons().size(), 1);
     QCOMPARE(dialog->hitButtons()[0]->text(), QStringLiteral("好友 · %1\n闲聊 3").arg(local(at(3))));
+}
+
+void TestChatSearchDialog::ampersandsMakeNoShortcut()
+{
+    m_service->sendMessage(m_bob, m_alice, QStringLiteral("猫&狗"));
+    MainWindow window;
+    signIn(window, *m_service, m_alice);
+    ChatWindow chat(m_bobIds);
+    ChatSearchDialog *dialog = open(window, chat, QStringLiteral("A&B"));
+    searchFor(dialog, QStringLiteral("猫&狗"));
+    QTRY_COMPARE(dialog->hitButtons().size(), 1);
+    QCOMPARE(dialog->hitButtons()[0]->shortcut(), QKeySequence());
+    QVERIFY(dialog->hitButtons()[0]->text().startsWith(QStringLiteral("A&&B · ")));
 }
 
 void TestChatSearchDialog::jumpScrollsHighlightsAndCloses()
