@@ -9,6 +9,8 @@
 #include "story/presentation/transcriptdocument.h"
 #include "app/updatecheck.h"
 #include "community/communitypage.h"
+#include "messages/chatrowmap.h"
+#include "messages/messagespagestate.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -264,6 +266,11 @@ public:
     void buildMessagesPage();
     void openMessagesPage();
     void refreshMessagesPage();
+    void performMessageSearch(const QString &query, QWidget *resultsBox);
+    void performChatHistorySearch(const QString &query, QWidget *resultsBox);
+    void openChatSearchDialog(int peerId, const QString &peerName, const ChatRowMap &rows, QScrollArea *scrollArea,
+                              QWidget *column);
+    void startChatNotifications();
     void refreshMessageBadge();
     void openNotificationsDialog();
     void positionNotifyToast();
@@ -431,6 +438,7 @@ public:
     QWidget *m_meProfileCard = nullptr;
     QPushButton *m_followingViewButton = nullptr;
     QLabel *m_savesEmpty = nullptr;
+    int m_importProgressDelayMs = 500;  // a save-file import lasting longer shows its progress (tests shorten it)
     QPushButton *m_shareStoryMeButton = nullptr;
     QPixmap m_selfAvatar;
     int m_meDossierSelection = -1;
@@ -470,14 +478,25 @@ public:
     TutorialOverlay *m_communityTutorial = nullptr;
     CommunityPage m_feedPage;
 
-    // ---- Messages page, banner and toast ----
+    // ---- Messages page ----
+    // What other parts of the window reach: the page, the content that holds
+    // its cards (the tour points at it), the cards' layout (a chat window
+    // that closes refreshes the page when it exists) and the tabs.
     QWidget *m_messagesPage = nullptr;
+    QWidget *m_messagesContent = nullptr;
+    QVBoxLayout *m_messagesLayout = nullptr;
     QPushButton *m_messagesNavStory = nullptr;
     QPushButton *m_messagesNavMe = nullptr;
     QPushButton *m_messagesNavCommunity = nullptr;
     QPushButton *m_messagesNavMessages = nullptr;
-    QWidget *m_messagesContent = nullptr;
+    // The page's own state: the search boxes and their last queries, the badge timer.
+    MessagesPageState m_messagesState;
+
+    // ---- Badge, banner and toast ----
+    int m_moderationUnread = 0;  // unread moderation notifications, never negative
+    int m_moderationSeen = -1;   // the count of the previous unread answer; -1 before the first
     QWidget *m_notifyToast = nullptr;
+    QTimer *m_notifyToastTimer = nullptr;
     QWidget *m_chatBanner = nullptr;
     QLabel *m_chatBannerAvatar = nullptr;
     QTimer *m_chatBannerTimer = nullptr;
