@@ -96,8 +96,12 @@ void MainWindow::enterApp()
     m_appEntered = true;
     QTimer::singleShot(700, this, &MainWindow::showFirstRunPrompt);
     if (claimOneTimeNotice()) {
+        // Never over the first-run prompt: when that is still open, the
+        // notice follows once it has closed.
         QTimer::singleShot(1500, this, [this] {
-            modal::information(this, accounttext::noticeTitle(), accounttext::noticeText());
+            modal::whenClosed(this, [this] {
+                modal::information(this, accounttext::noticeTitle(), accounttext::noticeText());
+            });
         });
     }
 }

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/scrollareaaccessible.h"
 #include "app/windowgeometry.h"
 #include "theme/themestyle.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillhollow"));
     QCoreApplication::setApplicationName(QStringLiteral("Loomery"));
+    installScrollAreaAccessible();
 
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
