@@ -34,6 +34,7 @@ struct Waiting
 {
     QPointer<QObject> context;
     std::function<void()> action;
+    bool afterBoxes = false;  // lets every waiting box go first
 };
 
 QList<Waiting> &waiting()
@@ -56,7 +57,10 @@ void runWaiting()
                 scheduleWaiting(200);
             return;
         }
-        const Waiting next = waiting().takeFirst();
+        qsizetype index = 0;
+        while (index < waiting().size() && waiting().at(index).afterBoxes)
+            ++index;
+        const Waiting next = waiting().takeAt(index < waiting().size() ? index : 0);
         if (next.context)
             next.action();
     }
@@ -251,7 +255,14 @@ bool isOpen()
     return openCount() > 0 || QApplication::activeModalWidget() != nullptr;
 }
 
-void whenClosed(QObject *context, std::function<void()> action)
+bool isSettled()
+{
+    return !isOpen() && waiting().isEmpty();
+}
+
+namespace {
+
+void enqueue(QObject *context, std::function<void()> action, bool afterBoxes)
 {
     if (!action)
         return;
@@ -259,8 +270,20 @@ void whenClosed(QObject *context, std::function<void()> action)
         action();
         return;
     }
-    waiting().append({QPointer<QObject>(context), std::move(action)});
+    waiting().append({QPointer<QObject>(context), std::move(action), afterBoxes});
     runWaiting();
+}
+
+}  // namespace
+
+void whenClosed(QObject *context, std::function<void()> action)
+{
+    enqueue(context, std::move(action), false);
+}
+
+void whenSettled(QObject *context, std::function<void()> action)
+{
+    enqueue(context, std::move(action), true);
 }
 
 }  // namespace modal

@@ -126,9 +126,10 @@ void MainWindow::maybeShowTutorial()
 
 void MainWindow::showTutorial()
 {
-    // A tour never starts under an open box; it is offered once that closes.
-    if (modal::isOpen()) {
-        modal::whenClosed(this, [this] {
+    // A tour never starts under a box, nor just before one that waits to
+    // show: it is offered once they have closed.
+    if (!modal::isSettled()) {
+        modal::whenSettled(this, [this] {
             if (m_gameTutorial && m_gameTutorial->isHidden())
                 showTutorial();
         });
@@ -151,8 +152,8 @@ void MainWindow::showStartTutorial()
 {
     if (!m_tourOverlay)
         return;
-    if (modal::isOpen()) {
-        modal::whenClosed(this, [this] {
+    if (!modal::isSettled()) {
+        modal::whenSettled(this, [this] {
             if (m_tourOverlay && m_tourOverlay->isHidden())
                 showStartTutorial();
         });

@@ -62,7 +62,7 @@ private slots:
 void TestScrollAreaAccessible::initTestCase()
 {
     // Fresh heap memory reads as garbage instead of a lucky zero, so an
-    // index read past the end of a list fails for certain.
+    // index read past the end of a list does not pass by luck.
     mallopt(M_PERTURB, 0x5a);
     installScrollAreaAccessible();
     installScrollAreaAccessible();  // a second call changes nothing

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <malloc.h>
+
 namespace {
 
 constexpr int kMaxDepth = 80;
@@ -43,6 +45,10 @@ AccessibleWalker::AccessibleWalker()
     // Effective where the platform has an accessibility back end; the walk
     // itself creates and caches the interfaces either way, as a client does.
     QAccessible::setActive(true);
+    // Fresh heap memory reads as garbage rather than a lucky zero, so an
+    // index the toolkit reads past the end of a list rarely goes unnoticed
+    // (under the address sanitizer, which fills every allocation, never).
+    mallopt(M_PERTURB, 0x5a);
 }
 
 AccessibleWalker::~AccessibleWalker()
