@@ -50,6 +50,7 @@ private slots:
     void modelTitleKeepsATitleTypedMeanwhile();
     void modelTitleOfAnAbandonedFormOnlyFreesTheButton();
     void modelTitleNeedsSomethingToRead();
+    void modelTitleWithoutARelay();
 
 private:
     std::unique_ptr<Fixture> m_fx;
@@ -462,6 +463,30 @@ void TestStartPageWindow::modelTitleNeedsSomethingToRead()
     QVERIFY(!w.m_aiTitlePending);
     QCOMPARE(w.m_titleHint->text(), TitleTexts::hintNothingToRead());
     QTest::qWait(50);
+    QCOMPARE(m_fx->relay->requestCount(), 0);
+}
+
+// No relay to ask: the client would only play its local stand-in reply,
+// which must not end up as the title. The set-up makes one, as after a
+// failed request.
+void TestStartPageWindow::modelTitleWithoutARelay()
+{
+    qunsetenv("QUILLHOLLOW_RELAY_URL");
+    MainWindow w;
+    w.m_personaEdit->setPlainText(QStringLiteral("一个守灯塔的人。"));
+    w.m_worldEdit->setPlainText(QStringLiteral("雾很重的港口。"));
+    w.m_titleInput->setText(QStringLiteral("旧名字"));
+
+    w.m_aiTitleButton->click();
+    QVERIFY(!w.m_aiTitlePending);
+    QVERIFY(w.m_aiTitleButton->isEnabled());
+    QCOMPARE(w.m_aiTitleButton->text(), QStringLiteral("AI 起名"));
+    const QString derived = storyTitleFor(QStringLiteral("一个守灯塔的人。"), QStringLiteral("雾很重的港口。"));
+    QCOMPARE(w.m_titleInput->text(), derived);
+    QCOMPARE(w.m_coverTitle->text(), derived);
+    QCOMPARE(w.m_titleHint->text(), TitleTexts::hintFailed(TitleTexts::noRelayReason()));
+    QTest::qWait(1300);  // longer than the stand-in reply would take
+    QCOMPARE(w.m_titleInput->text(), derived);
     QCOMPARE(m_fx->relay->requestCount(), 0);
 }
 
