@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/qttranslations.h"
 #include "app/scrollareaaccessible.h"
 #include "app/windowgeometry.h"
 #include "theme/themestyle.h"
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Quillhollow"));
     QCoreApplication::setApplicationName(QStringLiteral("Loomery"));
     installScrollAreaAccessible();
+    installQtTranslations(app);
 
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
