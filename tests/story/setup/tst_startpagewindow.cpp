@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QAccessible>
 #include <QTimer>
 
 #include <memory>
@@ -44,6 +45,7 @@ private slots:
     void storedLength_data();
     void storedLength();
     void continueLastOpensTheFirstListedStory();
+    void continueButtonShowsATitleAsWritten();
     void tutorialEndScrollsBackToTheTop();
     void modelTitle_data();
     void modelTitle();
@@ -349,6 +351,22 @@ void TestStartPageWindow::continueLastOpensTheFirstListedStory()
     w.m_continueButton->click();
     QCOMPARE(w.m_sessionId, firstId);
     QCOMPARE(w.m_ui->stack->currentWidget(), w.m_gamePage);
+}
+
+// An imported title "A&B" reads "A&B" on the button, with no shortcut made
+// of its "B".
+void TestStartPageWindow::continueButtonShowsATitleAsWritten()
+{
+    MainWindow w;
+    SessionInfo imported;
+    imported.title = QStringLiteral("A&B");
+    imported.preset = QStringLiteral("custom");
+    QVERIFY(w.m_db.createSession(imported) > 0);
+    w.refreshSessionList();
+    QCOMPARE(w.m_continueButton->text(), QStringLiteral("继续上次：A&&B"));
+    QVERIFY(QKeySequence::mnemonic(w.m_continueButton->text()).isEmpty());
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.m_continueButton)->text(QAccessible::Name),
+             QStringLiteral("继续上次：A&B"));
 }
 
 void TestStartPageWindow::tutorialEndScrollsBackToTheTop()
