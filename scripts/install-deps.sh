@@ -10,7 +10,7 @@ libgl-dev libxkbcommon-dev
 libsecret-1-dev gnome-keyring dbus dbus-x11 libglib2.0-bin
 libssl-dev openssl
 libasound2-dev alsa-utils
-pocketsphinx pocketsphinx-en-us
+pocketsphinx pocketsphinx-en-us espeak-ng
 xvfb xauth x11-apps imagemagick
 fonts-noto-cjk fonts-noto-color-emoji
 python3

@@ -8,6 +8,8 @@
 #include "story/presentation/storyportraits.h"
 #include "story/presentation/transcriptdocument.h"
 #include "app/updatecheck.h"
+#include "messages/chatrowmap.h"
+#include "messages/messagespagestate.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -227,6 +229,7 @@ public:
     void changeAvatar();
     void openMePage();
     void refreshMePage();
+    void refreshAvatar(int userId, bool hasAvatar, int version, QLabel *label, int size);
 
     // ---- Community (community/) ----
     void buildCommunityPage();
@@ -240,6 +243,11 @@ public:
     void buildMessagesPage();
     void openMessagesPage();
     void refreshMessagesPage();
+    void performMessageSearch(const QString &query, QWidget *resultsBox);
+    void performChatHistorySearch(const QString &query, QWidget *resultsBox);
+    void openChatSearchDialog(int peerId, const QString &peerName, const ChatRowMap &rows, QScrollArea *scrollArea,
+                              QWidget *column);
+    void startChatNotifications();
     void refreshMessageBadge();
     void openNotificationsDialog();
     void positionNotifyToast();
@@ -407,6 +415,7 @@ public:
     QWidget *m_meProfileCard = nullptr;
     QPushButton *m_followingViewButton = nullptr;
     QLabel *m_savesEmpty = nullptr;
+    int m_importProgressDelayMs = 500;  // a save-file import lasting longer shows its progress (tests shorten it)
     QPushButton *m_shareStoryMeButton = nullptr;
     QPixmap m_selfAvatar;
     int m_meDossierSelection = -1;
@@ -447,14 +456,25 @@ public:
     int m_feedGeneration = 0;
     int m_feedRememberedPostId = -1;
 
-    // ---- Messages page, banner and toast ----
+    // ---- Messages page ----
+    // What other parts of the window reach: the page, the content that holds
+    // its cards (the tour points at it), the cards' layout (a chat window
+    // that closes refreshes the page when it exists) and the tabs.
     QWidget *m_messagesPage = nullptr;
+    QWidget *m_messagesContent = nullptr;
+    QVBoxLayout *m_messagesLayout = nullptr;
     QPushButton *m_messagesNavStory = nullptr;
     QPushButton *m_messagesNavMe = nullptr;
     QPushButton *m_messagesNavCommunity = nullptr;
     QPushButton *m_messagesNavMessages = nullptr;
-    QWidget *m_messagesContent = nullptr;
+    // The page's own state: the search boxes and their last queries, the badge timer.
+    MessagesPageState m_messagesState;
+
+    // ---- Badge, banner and toast ----
+    int m_moderationUnread = 0;  // unread moderation notifications, never negative
+    int m_moderationSeen = -1;   // the count of the previous unread answer; -1 before the first
     QWidget *m_notifyToast = nullptr;
+    QTimer *m_notifyToastTimer = nullptr;
     QWidget *m_chatBanner = nullptr;
     QLabel *m_chatBannerAvatar = nullptr;
     QTimer *m_chatBannerTimer = nullptr;

@@ -6,6 +6,7 @@
 #include "app/modal.h"
 #include "account/selfavatarfile.h"
 #include "app/navbar.h"
+#include "story/presentation/avatarhelpers.h"
 #include "tutorial/tutorialoverlay.h"
 
 #include <QDir>
@@ -57,6 +58,37 @@ void MainWindow::applySelfAvatar(const QPixmap &picture)
     m_selfAvatar = picture;
     g_selfAvatarReady = !picture.isNull();
     registerSelfAvatarResource();
+}
+
+// Stand-in until the Me page's avatar cache lands: the cache of every user's
+// avatar by id and version, without the own-avatar handling.
+void MainWindow::refreshAvatar(int userId, bool hasAvatar, int version, QLabel *label, int size)
+{
+    if (!label)
+        return;
+    if (!hasAvatar) {
+        label->setText(avatarInitials(userId == m_currentUser.id ? m_currentUser.nickname : QString()));
+        drawInitialAvatar(label, size, m_theme);
+        return;
+    }
+    if (m_avatarCache.contains(userId) && m_avatarCacheVersion.value(userId) == version) {
+        setAvatarPixmap(label, m_avatarCache.value(userId), size);
+        return;
+    }
+    label->setPixmap(QPixmap());
+    label->setText(QStringLiteral("…"));
+    if (!m_community)
+        return;
+    const QPointer<QLabel> guard(label);
+    m_community->fetchAvatar(userId, version, [this, guard, userId, version, size](bool ok, const QByteArray &bytes,
+                                                                                 const QString &) {
+        QPixmap picture;
+        if (!ok || !guard || !picture.loadFromData(bytes))
+            return;
+        m_avatarCache.insert(userId, picture);
+        m_avatarCacheVersion.insert(userId, version);
+        setAvatarPixmap(guard, picture, size);
+    });
 }
 
 // ---- Me page ----
@@ -205,47 +237,12 @@ void MainWindow::makeProfileClickable(QWidget *widget, int userId)
 }
 
 // ---- Messages ----
+// The messages page itself lives in messages/; what is left here belongs to
+// the badge, the notification polling and the notifications dialog.
 
-void MainWindow::buildMessagesPage()
-{
-    m_messagesPage = newPage(QStringLiteral("messagesPage"));
-    auto *layout = new QVBoxLayout(m_messagesPage);
-    layout->setContentsMargins(0, 0, 0, 0);
-    NavBar nav = buildNavBar(m_messagesPage);
-    m_messagesNavStory = nav.story;
-    m_messagesNavMe = nav.me;
-    m_messagesNavCommunity = nav.community;
-    m_messagesNavMessages = nav.messages;
-    layout->addWidget(nav.bar);
-    layout->addStretch(1);
-    connect(m_messagesNavStory, &QPushButton::clicked, this, [this] {
-        fadeToPage(m_startPage);
-        syncNavCheckedToPage();
-    });
-    connect(m_messagesNavMe, &QPushButton::clicked, this, &MainWindow::openMePage);
-    connect(m_messagesNavCommunity, &QPushButton::clicked, this, &MainWindow::openCommunityPage);
-    connect(m_messagesNavMessages, &QPushButton::clicked, this, [this] { syncNavCheckedToPage(); });
-    m_ui->stack->addWidget(m_messagesPage);
-}
+// Stand-in until the notification polling lands.
+void MainWindow::startChatNotifications() {}
 
-void MainWindow::openMessagesPage()
-{
-    if (!m_messagesPage)
-        return;
-    if (!m_community || !m_community->hasToken() || m_offlineMode) {
-        modal::information(this, QStringLiteral("社区未连接"), QStringLiteral("登录社区之后才能看消息。"));
-        syncNavCheckedToPage();
-        return;
-    }
-    fadeToPage(m_messagesPage);
-    syncNavCheckedToPage();
-    refreshMessagesPage();
-    if (m_notifyToast)
-        m_notifyToast->hide();
-    refreshMessageBadge();
-}
-
-void MainWindow::refreshMessagesPage() {}
 void MainWindow::refreshMessageBadge() {}
 void MainWindow::openNotificationsDialog() {}
 

@@ -9,30 +9,82 @@ QString chatLocalKey(const QString &kind, int ownId, int peerId)
 
 namespace {
 
-bool flag(const QString &kind, int ownId, int peerId)
+QString kindOf(const char *privateKind, bool group)
 {
-    if (ownId <= 0 || peerId <= 0)
+    const QString kind = QLatin1String(privateKind);
+    return group ? kind + QLatin1String("Group") : kind;
+}
+
+bool idsUsable(int ownId, int peerId)
+{
+    return ownId > 0 && peerId > 0;
+}
+
+bool flag(const char *kind, int ownId, int peerId, bool group)
+{
+    if (!idsUsable(ownId, peerId))
         return false;
     QSettings settings;
-    return settings.value(chatLocalKey(kind, ownId, peerId), false).toBool();
+    return settings.value(chatLocalKey(kindOf(kind, group), ownId, peerId), false).toBool();
+}
+
+QString text(const char *kind, int ownId, int peerId, bool group)
+{
+    QSettings settings;
+    return settings.value(chatLocalKey(kindOf(kind, group), ownId, peerId)).toString();
+}
+
+// Writes the value under the key, or removes the key when `keep` is false.
+void writeOrRemove(const char *kind, int ownId, int peerId, bool group, bool keep, const QString &value)
+{
+    QSettings settings;
+    const QString key = chatLocalKey(kindOf(kind, group), ownId, peerId);
+    if (keep)
+        settings.setValue(key, value);
+    else
+        settings.remove(key);
 }
 
 }  // namespace
 
 bool chatPinned(int ownId, int peerId, bool group)
 {
-    return flag(group ? QStringLiteral("pinGroup") : QStringLiteral("pin"), ownId, peerId);
+    return flag("pin", ownId, peerId, group);
 }
 
 bool chatMuted(int ownId, int peerId, bool group)
 {
-    return flag(group ? QStringLiteral("muteGroup") : QStringLiteral("mute"), ownId, peerId);
+    return flag("mute", ownId, peerId, group);
 }
 
 void setChatMuted(int ownId, int peerId, bool group, bool muted)
 {
-    if (ownId <= 0 || peerId <= 0)
+    if (!idsUsable(ownId, peerId))
         return;
     QSettings settings;
-    settings.setValue(chatLocalKey(group ? QStringLiteral("muteGroup") : QStringLiteral("mute"), ownId, peerId), muted);
+    settings.setValue(chatLocalKey(kindOf("mute", group), ownId, peerId), muted);
+}
+
+QString chatDraft(int ownId, int peerId, bool group)
+{
+    if (!idsUsable(ownId, peerId))
+        return QString();
+    return text("draft", ownId, peerId, group);
+}
+
+void setChatDraft(int ownId, int peerId, bool group, const QString &draft)
+{
+    if (!idsUsable(ownId, peerId))
+        return;
+    writeOrRemove("draft", ownId, peerId, group, !draft.trimmed().isEmpty(), draft);
+}
+
+QString chatWallpaperFile(int ownId, int peerId, bool group)
+{
+    return text("wallpaper", ownId, peerId, group);
+}
+
+void setChatWallpaperFile(int ownId, int peerId, bool group, const QString &path)
+{
+    writeOrRemove("wallpaper", ownId, peerId, group, !path.isEmpty(), path);
 }

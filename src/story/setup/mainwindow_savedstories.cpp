@@ -16,6 +16,8 @@
 #include <QStackedWidget>
 #include <QTextBrowser>
 
+#include <algorithm>
+
 void MainWindow::refreshSessionList()
 {
     if (!m_continueButton)
@@ -68,7 +70,7 @@ void MainWindow::showSessionInfo(int sessionId)
         refreshMePage();
         return;
     }
-    const int count = int(m_db.loadMessages(sessionId).size());
+    const int count = std::max(0, m_db.countMessages(sessionId));
     QDialog *dialog = createSessionInfoDialog(this, info, count, playerDisplayName());
     const int result = modal::exec(dialog);
     delete dialog;
