@@ -8,6 +8,7 @@
 #include "app/modal.h"
 #include "app/scrollareaaccessible.h"
 #include "fakes/fakecommunityservice.h"
+#include "platform/updatesignature.h"
 #include "support/accessiblewalker.h"
 #include "support/testenv.h"
 #include "tutorial/tutorialoverlay.h"
@@ -67,6 +68,8 @@ void TestFirstStart::initTestCase()
 {
     // Set up as main() does.
     installScrollAreaAccessible();
+    // A build that can check downloads, so the update is offered.
+    platform::setPinnedUpdatePublicKeyForTesting(platform::ed25519PublicKeyOf(QByteArray(32, '\x17')));
 }
 
 void TestFirstStart::init()
