@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/avatardownloads.h"
 #include "services/communityclient.h"
 #include "services/databasemanager.h"
 #include "services/llmmanager.h"
@@ -16,6 +17,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSize>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -223,10 +225,26 @@ public:
     void applyCommunityUser(const CommunityUser &user);
     void logoutCommunity();
     void resetAccountState();
+    // Own avatar and the avatar cache (account/mainwindow_avatar.cpp). Every
+    // page shows a community user's picture through refreshAvatar: draw the
+    // initials of the name into the label first, then call it; the picture
+    // of (userId, version) is downloaded once and kept for the session.
     void applySelfAvatar(const QPixmap &picture);
+    void refreshAvatar(int userId, bool hasAvatar, int version, QLabel *label, int size);
     void changeAvatar();
+    // Profile banners (account/mainwindow_background.cpp): the Me page's and
+    // the profile dialog's, painted at once from the record's preset and
+    // replaced by the user's picture when it arrives.
+    QPixmap backgroundPixmap(const QString &key, const QSize &size, double devicePixelRatio) const;
+    void applyProfileBackground(QLabel *label, int userId, bool hasBackground, int version, const QString &preset);
+    void changeProfileBackground();
+    // Names (account/mainwindow_nickname.cpp)
+    void editNickname();
+    void saveNickname(const QString &name);
+    // The Me page (account/mainwindow_mepage.cpp)
     void openMePage();
     void refreshMePage();
+    void openMeFavorites();
 
     // ---- Community (community/) ----
     void buildCommunityPage();
@@ -235,6 +253,9 @@ public:
     void openCommunityPost(int postId);
     void openUserProfileDialog(int userId);
     void makeProfileClickable(QWidget *widget, int userId);
+    void openFollowListDialog(bool followers);
+    void openShareStoryDialog();
+    void openModerationDialog();
 
     // ---- Inbox and notifications (messages/) ----
     void buildMessagesPage();
@@ -432,8 +453,28 @@ public:
     QLabel *m_heroName = nullptr;
     QHash<int, QPixmap> m_avatarCache;
     QHash<int, int> m_avatarCacheVersion;
+    AvatarDownloads m_avatarDownloads;  // downloads under way and the labels waiting for them
     QHash<int, QPixmap> m_backgroundCache;
     QHash<int, int> m_backgroundCacheVersion;
+    QLabel *m_levelBadge = nullptr;
+    QLabel *m_adminBadge = nullptr;
+    QPushButton *m_editNameButton = nullptr;
+    QLabel *m_heroMeta = nullptr;
+    QLabel *m_heroLevel = nullptr;
+    QPushButton *m_heroAction = nullptr;  // "更换主页背景"
+    QPushButton *m_changeAvatarButton = nullptr;
+    QPushButton *m_meLoginButton = nullptr;
+    QLabel *m_statStories = nullptr;
+    QLabel *m_statTurns = nullptr;
+    QLabel *m_statLastPlayed = nullptr;
+    QLabel *m_statFollowing = nullptr;
+    QLabel *m_statFollowers = nullptr;
+    QLabel *m_statFavorites = nullptr;
+    QPushButton *m_followersViewButton = nullptr;
+    QPushButton *m_favoritesViewButton = nullptr;
+    QPushButton *m_logoutButton = nullptr;
+    QPushButton *m_meModerationButton = nullptr;
+    QLabel *m_savesTitle = nullptr;
 
     // ---- Community page ----
     QWidget *m_communityPage = nullptr;
@@ -444,6 +485,11 @@ public:
     QPushButton *m_communityNavCommunity = nullptr;
     QPushButton *m_communityNavMessages = nullptr;
     TutorialOverlay *m_communityTutorial = nullptr;
+    QPushButton *m_tabFavorites = nullptr;
+    bool m_feedSortNewest = false;
+    bool m_feedFavorites = false;
+    bool m_feedSearchActive = false;
+    QString m_feedSearchText;
     int m_feedGeneration = 0;
     int m_feedRememberedPostId = -1;
 

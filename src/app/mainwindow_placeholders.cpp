@@ -4,7 +4,6 @@
 #include "app/mainwindow.h"
 
 #include "app/modal.h"
-#include "account/selfavatarfile.h"
 #include "app/navbar.h"
 #include "tutorial/tutorialoverlay.h"
 
@@ -36,105 +35,6 @@ QWidget *newPage(const QString &name)
 }
 
 }  // namespace
-
-// ---- Own avatar ----
-
-void MainWindow::changeAvatar()
-{
-    ensureCommunityLogin();
-}
-
-void MainWindow::loadCachedSelfAvatar()
-{
-    QImage image;
-    const QString path = selfAvatarCachePath();
-    if (QFile::exists(path) && image.load(path))
-        applySelfAvatar(QPixmap::fromImage(image));
-}
-
-void MainWindow::applySelfAvatar(const QPixmap &picture)
-{
-    m_selfAvatar = picture;
-    g_selfAvatarReady = !picture.isNull();
-    registerSelfAvatarResource();
-}
-
-// ---- Me page ----
-
-void MainWindow::buildMePage()
-{
-    m_mePage = newPage(QStringLiteral("mePage"));
-    auto *layout = new QVBoxLayout(m_mePage);
-    layout->setContentsMargins(0, 0, 0, 0);
-    NavBar nav = buildNavBar(m_mePage);
-    m_meNavStory = nav.story;
-    m_meNavMe = nav.me;
-    m_meNavCommunity = nav.community;
-    m_meNavMessages = nav.messages;
-    m_meThemeButton = new QPushButton(QStringLiteral("主题"), nav.bar);
-    m_meThemeButton->setObjectName(QStringLiteral("ghostButton"));
-    nav.layout->addWidget(m_meThemeButton);
-    layout->addWidget(nav.bar);
-    connect(m_meNavStory, &QPushButton::clicked, this, [this] {
-        hidePageTutorials();
-        fadeToPage(m_startPage);
-        syncNavCheckedToPage();
-    });
-    connect(m_meNavMe, &QPushButton::clicked, this, [this] { syncNavCheckedToPage(); });
-    connect(m_meNavCommunity, &QPushButton::clicked, this, &MainWindow::openCommunityPage);
-    connect(m_meNavMessages, &QPushButton::clicked, this, &MainWindow::openMessagesPage);
-    connect(m_meThemeButton, &QPushButton::clicked, this, &MainWindow::openThemeDialog);
-
-    m_meHero = new QLabel(m_mePage);
-    m_meHero->setObjectName(QStringLiteral("meHero"));
-    m_meHero->setMinimumHeight(158);
-    m_heroAvatar = new QLabel(m_meHero);
-    m_heroAvatar->setFixedSize(72, 72);
-    m_heroAvatar->move(24, 40);
-    m_meHero->installEventFilter(this);
-    m_heroAvatar->installEventFilter(this);
-    layout->addWidget(m_meHero);
-
-    auto *importButton = new QPushButton(QStringLiteral("导入存档"), m_mePage);
-    connect(importButton, &QPushButton::clicked, this, &MainWindow::importSessionFromFile);
-    m_sessionList = new QListWidget(m_mePage);
-    m_sessionList->setObjectName(QStringLiteral("sessionList"));
-    m_sessionList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_sessionList, &QListWidget::customContextMenuRequested, this, &MainWindow::onMeSaveMenu);
-    connect(m_sessionList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        const int id = item ? item->data(256).toInt() : 0;
-        if (id > 0)
-            openSession(id);
-    });
-    auto *content = new QVBoxLayout;
-    content->setContentsMargins(24, 12, 24, 12);
-    content->addWidget(importButton, 0, Qt::AlignLeft);
-    content->addWidget(m_sessionList, 1);
-    layout->addLayout(content, 1);
-
-    m_meTutorial = new TutorialOverlay(m_mePage);
-    m_ui->stack->addWidget(m_mePage);
-}
-
-void MainWindow::openMePage()
-{
-    hidePageTutorials();
-    refreshMePage();
-    fadeToPage(m_mePage);
-    syncNavCheckedToPage();
-}
-
-void MainWindow::refreshMePage()
-{
-    if (!m_mePage || !m_sessionList)
-        return;
-    m_sessionList->clear();
-    for (const SessionInfo &info : m_db.listSessions()) {
-        auto *item = new QListWidgetItem(info.title.trimmed().isEmpty() ? QStringLiteral("未命名的故事") : info.title);
-        item->setData(256, info.id);
-        m_sessionList->addItem(item);
-    }
-}
 
 // ---- Community ----
 
@@ -191,6 +91,22 @@ void MainWindow::openUserProfileDialog(int userId)
 {
     if (userId > 0 && userId == m_currentUser.id)
         openMePage();
+}
+
+void MainWindow::openFollowListDialog(bool followers)
+{
+    Q_UNUSED(followers);
+}
+
+void MainWindow::openShareStoryDialog()
+{
+    ensureCommunityLogin();
+}
+
+void MainWindow::openModerationDialog()
+{
+    if (!m_community || !m_currentUser.isAdmin)
+        modal::information(this, QStringLiteral("审核"), QStringLiteral("只有管理员可以审核。"));
 }
 
 void MainWindow::makeProfileClickable(QWidget *widget, int userId)
