@@ -132,12 +132,20 @@ inline QString storePath()
 }
 
 // One test case's surroundings. Construct it in init(), before any window.
+// The first-run prompt and the one-time notice are marked as done.
 class Fixture
 {
 public:
     Fixture()
     {
         testenv::clearSettings();
+        {
+            // The first entry's prompt and notice would add their boxes to
+            // whatever a case counts.
+            QSettings settings;
+            settings.setValue(QStringLiteral("firstRunAsked"), true);
+            settings.setValue(QStringLiteral("tips/1_0_20_opt"), true);
+        }
         platform::CredentialStore::instance().remove(TokenEntry);
         for (const QString &name : {QStringLiteral("loomery.db"), QStringLiteral("self-avatar.png"),
                                     QStringLiteral("user-background.jpg")})
