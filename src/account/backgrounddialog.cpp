@@ -1,5 +1,6 @@
 #include "account/backgrounddialog.h"
 
+#include "account/accountwidgets.h"
 #include "account/picturebytes.h"
 #include "account/profilebackground.h"
 #include "account/profilehelpers.h"
@@ -11,14 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton *dialogButton(const QString &text, const QString &objectName, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 
 QString presetButtonStyle(const BackgroundPreset &preset)
 {
@@ -60,7 +53,7 @@ BackgroundDialog::BackgroundDialog(const QString &currentPreset, const QString &
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
     for (const BackgroundPreset &preset : backgroundPresets()) {
-        QPushButton *button = dialogButton(preset.name, QStringLiteral("bgPresetButton"), this);
+        QPushButton *button = pointingButton(preset.name, QStringLiteral("bgPresetButton"), this);
         button->setCheckable(true);
         button->setFixedHeight(58);
         button->setStyleSheet(presetButtonStyle(preset));
@@ -82,8 +75,8 @@ BackgroundDialog::BackgroundDialog(const QString &currentPreset, const QString &
 
     auto *sources = new QHBoxLayout;
     sources->setSpacing(8);
-    m_pick = dialogButton(QStringLiteral("从电脑选图片"), QStringLiteral("subtleButton"), this);
-    m_clear = dialogButton(QStringLiteral("清除背景"), QStringLiteral("subtleButton"), this);
+    m_pick = pointingButton(QStringLiteral("从电脑选图片"), QStringLiteral("subtleButton"), this);
+    m_clear = pointingButton(QStringLiteral("清除背景"), QStringLiteral("subtleButton"), this);
     sources->addWidget(m_pick);
     sources->addWidget(m_clear);
     sources->addStretch(1);
@@ -93,8 +86,8 @@ BackgroundDialog::BackgroundDialog(const QString &currentPreset, const QString &
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    QPushButton *cancel = dialogButton(QStringLiteral("取消"), QStringLiteral("subtleButton"), this);
-    m_save = dialogButton(QStringLiteral("保存"), QStringLiteral("dialogPrimary"), this);
+    QPushButton *cancel = pointingButton(QStringLiteral("取消"), QStringLiteral("subtleButton"), this);
+    m_save = pointingButton(QStringLiteral("保存"), QStringLiteral("dialogPrimary"), this);
     actions->addWidget(cancel);
     actions->addWidget(m_save);
     layout->addLayout(actions);

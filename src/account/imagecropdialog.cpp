@@ -1,5 +1,6 @@
 #include "account/imagecropdialog.h"
 
+#include "account/accountwidgets.h"
 #include "app/modal.h"
 
 #include <QHBoxLayout>
@@ -10,18 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-
-namespace {
-
-QPushButton *cropButton(const QString &text, const QString &objectName, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-}  // namespace
 
 ImageCropCanvas::ImageCropCanvas(const QImage &image, double aspect, QWidget *parent)
     : QWidget(parent), m_image(image), m_geometry(image.size(), aspect)
@@ -180,11 +169,11 @@ ImageCropDialog::ImageCropDialog(const QImage &image, double aspect, int outputM
 
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    QPushButton *smaller = cropButton(QStringLiteral("缩小"), QStringLiteral("dialogGhost"), this);
-    QPushButton *larger = cropButton(QStringLiteral("放大"), QStringLiteral("dialogGhost"), this);
-    QPushButton *reset = cropButton(QStringLiteral("重置"), QStringLiteral("dialogGhost"), this);
-    QPushButton *cancel = cropButton(QStringLiteral("取消"), QStringLiteral("dialogGhost"), this);
-    QPushButton *confirm = cropButton(QStringLiteral("确定"), QStringLiteral("dialogPrimary"), this);
+    QPushButton *smaller = pointingButton(QStringLiteral("缩小"), QStringLiteral("dialogGhost"), this);
+    QPushButton *larger = pointingButton(QStringLiteral("放大"), QStringLiteral("dialogGhost"), this);
+    QPushButton *reset = pointingButton(QStringLiteral("重置"), QStringLiteral("dialogGhost"), this);
+    QPushButton *cancel = pointingButton(QStringLiteral("取消"), QStringLiteral("dialogGhost"), this);
+    QPushButton *confirm = pointingButton(QStringLiteral("确定"), QStringLiteral("dialogPrimary"), this);
     confirm->setDefault(true);
     row->addWidget(smaller);
     row->addWidget(larger);

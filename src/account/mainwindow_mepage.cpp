@@ -4,6 +4,7 @@
 // player without an account.
 #include "app/mainwindow.h"
 
+#include "account/accountwidgets.h"
 #include "account/mepagetext.h"
 #include "account/picturebytes.h"
 #include "account/playerdisplayname.h"
@@ -48,22 +49,6 @@ const QString kEditNameStyle = QStringLiteral(
     "rgba(255,255,255,0.38); border-radius:12px; }QPushButton#editNameButton:hover { "
     "background:rgba(255,255,255,0.28); border-color:rgba(255,255,255,0.60); }");
 
-QPushButton *pageButton(const QString &text, const QString &objectName, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-QLabel *pageLabel(const QString &text, const QString &objectName, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QLabel *badgeLabel(const QString &text, const QString &color, QWidget *parent)
 {
     auto *badge = new QLabel(parent);
@@ -81,14 +66,14 @@ QLabel *addStatBox(QHBoxLayout *row, QWidget *card, const QString &caption, QPus
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(1);
-    QLabel *value = pageLabel(QStringLiteral("0"), QStringLiteral("statValue"), box);
+    QLabel *value = plainLabel(QStringLiteral("0"), QStringLiteral("statValue"), box);
     layout->addWidget(value);
     auto *captionRow = new QHBoxLayout;
     captionRow->setSpacing(4);
-    captionRow->addWidget(pageLabel(caption, QStringLiteral("statCap"), box), 0, Qt::AlignVCenter);
+    captionRow->addWidget(plainLabel(caption, QStringLiteral("statCap"), box), 0, Qt::AlignVCenter);
     captionRow->addStretch(1);
     if (viewButton) {
-        *viewButton = pageButton(QStringLiteral("查看"), QStringLiteral("statViewButton"), box);
+        *viewButton = pointingButton(QStringLiteral("查看"), QStringLiteral("statViewButton"), box);
         captionRow->addWidget(*viewButton, 0, Qt::AlignVCenter);
     }
     layout->addLayout(captionRow);
@@ -124,13 +109,13 @@ void MainWindow::buildMePage()
     header->setSpacing(12);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(pageLabel(QStringLiteral("我 · 我的主页"), QStringLiteral("meTitle"), m_mePage));
-    titles->addWidget(pageLabel(QStringLiteral("个人主页、背景和所有存档"), QStringLiteral("appSub"), m_mePage));
+    titles->addWidget(plainLabel(QStringLiteral("我 · 我的主页"), QStringLiteral("meTitle"), m_mePage));
+    titles->addWidget(plainLabel(QStringLiteral("个人主页、背景和所有存档"), QStringLiteral("appSub"), m_mePage));
     header->addLayout(titles);
     header->addStretch(1);
-    m_logoutButton = pageButton(QStringLiteral("退出登录"), QStringLiteral("subtleButton"), m_mePage);
-    m_meThemeButton = pageButton(QStringLiteral("主题"), QStringLiteral("ghostButton"), m_mePage);
-    m_meModerationButton = pageButton(QStringLiteral("审核"), QStringLiteral("ghostButton"), m_mePage);
+    m_logoutButton = pointingButton(QStringLiteral("退出登录"), QStringLiteral("subtleButton"), m_mePage);
+    m_meThemeButton = pointingButton(QStringLiteral("主题"), QStringLiteral("ghostButton"), m_mePage);
+    m_meModerationButton = pointingButton(QStringLiteral("审核"), QStringLiteral("ghostButton"), m_mePage);
     m_meModerationButton->setToolTip(QStringLiteral("审核帖子、评论和头像"));
     m_meModerationButton->hide();
     for (QPushButton *button : {m_logoutButton, m_meThemeButton, m_meModerationButton})
@@ -141,6 +126,10 @@ void MainWindow::buildMePage()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The banner's height follows its width, so a vertical bar that came and
+    // went with the content's height would change the width, the banner and
+    // the height again, without end: it stays.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("startContent"));
     auto *contentLayout = new QVBoxLayout(content);
@@ -154,7 +143,7 @@ void MainWindow::buildMePage()
     auto *card = new QVBoxLayout(m_meProfileCard);
     card->setContentsMargins(18, 16, 18, 16);
     card->setSpacing(12);
-    card->addWidget(pageLabel(QStringLiteral("我的主页"), QStringLiteral("cardCap"), m_meProfileCard));
+    card->addWidget(plainLabel(QStringLiteral("我的主页"), QStringLiteral("cardCap"), m_meProfileCard));
 
     m_meHero = new QLabel(m_meProfileCard);
     m_meHero->setObjectName(QStringLiteral("meHero"));
@@ -175,7 +164,7 @@ void MainWindow::buildMePage()
     auto *topRow = new QHBoxLayout;
     topRow->setSpacing(8);
     topRow->addStretch(1);
-    m_heroAction = pageButton(QStringLiteral("更换主页背景"), QStringLiteral("heroAction"), overlay);
+    m_heroAction = pointingButton(QStringLiteral("更换主页背景"), QStringLiteral("heroAction"), overlay);
     m_heroAction->setStyleSheet(kHeroActionStyle);
     topRow->addWidget(m_heroAction, 0, Qt::AlignTop);
     overlayLayout->addLayout(topRow);
@@ -197,7 +186,7 @@ void MainWindow::buildMePage()
     texts->setSpacing(3);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(7);
-    m_heroName = pageLabel(QStringLiteral("旅人"), QStringLiteral("heroName"), overlay);
+    m_heroName = plainLabel(QStringLiteral("旅人"), QStringLiteral("heroName"), overlay);
     m_heroName->setAccessibleName(QStringLiteral("当前昵称"));
     m_heroName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_levelBadge = badgeLabel(signedOutBadgeText(), QLatin1String(kDefaultBadgeColor), overlay);
@@ -207,7 +196,7 @@ void MainWindow::buildMePage()
     m_adminBadge->setObjectName(QStringLiteral("adminBadge"));
     m_adminBadge->setToolTip(QStringLiteral("可以审核和删除社区内容"));
     m_adminBadge->hide();
-    m_editNameButton = pageButton(QStringLiteral("✎"), QStringLiteral("editNameButton"), overlay);
+    m_editNameButton = pointingButton(QStringLiteral("✎"), QStringLiteral("editNameButton"), overlay);
     m_editNameButton->setFixedSize(24, 24);
     m_editNameButton->setAccessibleName(QStringLiteral("修改昵称"));
     m_editNameButton->setToolTip(QStringLiteral("修改昵称"));
@@ -219,17 +208,17 @@ void MainWindow::buildMePage()
     nameRow->addStretch(1);
     texts->addLayout(nameRow);
 
-    m_heroMeta = pageLabel(QString(), QStringLiteral("heroMeta"), overlay);
+    m_heroMeta = plainLabel(QString(), QStringLiteral("heroMeta"), overlay);
     m_heroMeta->setWordWrap(true);
     texts->addWidget(m_heroMeta);
-    m_heroLevel = pageLabel(QString(), QStringLiteral("heroLevel"), overlay);
+    m_heroLevel = plainLabel(QString(), QStringLiteral("heroLevel"), overlay);
     m_heroLevel->setWordWrap(true);
     texts->addWidget(m_heroLevel);
 
     auto *heroButtons = new QHBoxLayout;
     heroButtons->setSpacing(6);
-    m_changeAvatarButton = pageButton(QStringLiteral("换头像"), QStringLiteral("heroAction"), overlay);
-    m_meLoginButton = pageButton(QStringLiteral("登录 / 注册"), QStringLiteral("heroAction"), overlay);
+    m_changeAvatarButton = pointingButton(QStringLiteral("换头像"), QStringLiteral("heroAction"), overlay);
+    m_meLoginButton = pointingButton(QStringLiteral("登录 / 注册"), QStringLiteral("heroAction"), overlay);
     for (QPushButton *button : {m_changeAvatarButton, m_meLoginButton}) {
         button->setStyleSheet(kHeroActionStyle);
         heroButtons->addWidget(button);
@@ -258,7 +247,7 @@ void MainWindow::buildMePage()
     m_statFollowers = addStatBox(communityStats, m_meProfileCard, QStringLiteral("粉丝"), &m_followersViewButton);
     m_statFavorites = addStatBox(communityStats, m_meProfileCard, QStringLiteral("收藏"), &m_favoritesViewButton);
     card->addLayout(communityStats);
-    QLabel *storeNote = pageLabel(QStringLiteral("故事存档只留在这台电脑；社区里的作品、评论和关注会同步到服务器。"),
+    QLabel *storeNote = plainLabel(QStringLiteral("故事存档只留在这台电脑；社区里的作品、评论和关注会同步到服务器。"),
                                   QStringLiteral("meEmpty"), m_meProfileCard);
     storeNote->setWordWrap(true);
     card->addWidget(storeNote);
@@ -268,19 +257,19 @@ void MainWindow::buildMePage()
     // The saved stories.
     auto *savesHeader = new QHBoxLayout;
     savesHeader->setSpacing(8);
-    m_savesTitle = pageLabel(savedStoriesTitle(0), QStringLiteral("cardCap"), content);
+    m_savesTitle = plainLabel(savedStoriesTitle(0), QStringLiteral("cardCap"), content);
     savesHeader->addWidget(m_savesTitle);
     savesHeader->addStretch(1);
-    QPushButton *importButton = pageButton(QStringLiteral("导入存档"), QStringLiteral("subtleButton"), content);
+    QPushButton *importButton = pointingButton(QStringLiteral("导入存档"), QStringLiteral("subtleButton"), content);
     importButton->setToolTip(QStringLiteral("读取另一台设备导出的 .liwan 存档"));
-    m_shareStoryMeButton = pageButton(QStringLiteral("分享到社区"), QStringLiteral("subtleButton"), content);
+    m_shareStoryMeButton = pointingButton(QStringLiteral("分享到社区"), QStringLiteral("subtleButton"), content);
     savesHeader->addWidget(importButton);
     savesHeader->addWidget(m_shareStoryMeButton);
     contentLayout->addLayout(savesHeader);
 
     auto *saves = new QVBoxLayout;
     saves->setSpacing(6);
-    m_savesEmpty = pageLabel(QStringLiteral("还没有存档。回「开始小说」写第一个吧。"), QStringLiteral("meEmpty"), content);
+    m_savesEmpty = plainLabel(QStringLiteral("还没有存档。回「开始小说」写第一个吧。"), QStringLiteral("meEmpty"), content);
     m_savesEmpty->setWordWrap(true);
     saves->addWidget(m_savesEmpty);
     m_sessionList = new QListWidget(content);
@@ -289,7 +278,7 @@ void MainWindow::buildMePage()
     m_sessionList->setContextMenuPolicy(Qt::CustomContextMenu);
     m_sessionList->setFixedHeight(0);
     saves->addWidget(m_sessionList, 1);
-    QLabel *savesHint = pageLabel(QStringLiteral("双击读取存档；右键可以查看信息、读取或删除。"),
+    QLabel *savesHint = plainLabel(QStringLiteral("双击读取存档；右键可以查看信息、读取或删除。"),
                                   QStringLiteral("savesHint"), content);
     savesHint->setWordWrap(true);
     saves->addWidget(savesHint);

@@ -2,9 +2,9 @@
 
 // What the window tests of the Me page and its pictures share: per case a
 // clean store, clean settings, no kept pictures and no token in the Secret
-// Service; the fake community service on loopback; a modal responder that
-// records every box and answers file dialogs, dialogs and questions as the
-// case says; and signing in through the sign-in page.
+// Service; the fake community service on loopback; the story set-up tests'
+// modal responder, whose dialogs a handler works; and signing in through the
+// sign-in page.
 
 #include "account/keptfiles.h"
 #include "account/picturebytes.h"
@@ -12,6 +12,7 @@
 #include "app/modal.h"
 #include "fakes/fakecommunityservice.h"
 #include "platform/credentialstore.h"
+#include "story/setup/windowfixture.h"
 #include "support/testenv.h"
 
 #include <QDialog>
@@ -73,62 +74,26 @@ inline QPushButton *buttonNamed(QWidget *parent, const QString &text)
     return nullptr;
 }
 
-struct Responder
+// The next GET of path is answered with the picture the service holds there,
+// delayMs later.
+inline void delayNextMedia(FakeCommunityService &service, const QString &path, int delayMs)
 {
-    QList<modal::Request> seen;
-    QMessageBox::StandardButton questionAnswer = QMessageBox::Yes;
-    QString fileAnswer;  // file dialogs; empty cancels
-    // Dialogs run through the seam: the handler works the dialog and returns
-    // its result; without one every dialog is rejected.
-    std::function<int(QDialog *)> onDialog;
+    FakeHttpServer::ScriptedReply reply;
+    reply.body = service.mediaBytes(path);
+    reply.headers = {{"Content-Type", reply.body.startsWith("\x89PNG") ? "image/png" : "image/jpeg"}};
+    reply.delayMs = delayMs;
+    service.scriptOnce("GET", path, reply);
+}
 
-    void install()
-    {
-        modal::setResponder([this](const modal::Request &request) {
-            seen.append(request);
-            modal::Answer answer;
-            switch (request.kind) {
-            case modal::Kind::Question:
-                answer.button = questionAnswer;
-                break;
-            case modal::Kind::OpenFile:
-            case modal::Kind::SaveFile:
-                answer.fileName = fileAnswer;
-                break;
-            case modal::Kind::Dialog:
-                answer.dialogResult = onDialog ? onDialog(request.dialog) : int(QDialog::Rejected);
-                break;
-            default:
-                answer.button = QMessageBox::Ok;
-                break;
-            }
-            return answer;
-        });
-    }
+// Works a dialog run through the modal seam and returns its result.
+using DialogHandler = std::function<int(QDialog *)>;
 
-    // The message boxes seen (information, warning, critical), oldest first.
-    QList<modal::Request> boxes() const
-    {
-        QList<modal::Request> out;
-        for (const modal::Request &r : seen) {
-            if (r.kind == modal::Kind::Information || r.kind == modal::Kind::Warning
-                || r.kind == modal::Kind::Critical)
-                out.append(r);
-        }
-        return out;
-    }
-    int count(modal::Kind kind) const
-    {
-        int n = 0;
-        for (const modal::Request &r : seen)
-            n += r.kind == kind;
-        return n;
-    }
-};
-
-inline QString storePath()
+// Lets the handler answer every dialog the responder sees.
+inline void answerDialogs(setupwindow::Responder &responder, DialogHandler handler)
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("loomery.db"));
+    responder.onDialog = [&responder, handler = std::move(handler)](const modal::Request &request) {
+        responder.dialogAnswer = handler ? handler(request.dialog) : int(QDialog::Rejected);
+    };
 }
 
 // One test case's surroundings. Construct it in init(), before any window.
@@ -180,8 +145,20 @@ public:
         return signIn(window, account, QStringLiteral("secret1")) ? id : 0;
     }
 
+    // Shows the window, signs a new user in and opens the Me page; the
+    // user's id, 0 when signing in failed.
+    int showSignedInMePage(MainWindow &window, const QString &account, const QString &nickname)
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return 0;
+        const int id = signInNew(window, account, nickname);
+        window.openMePage();
+        return id;
+    }
+
     std::unique_ptr<FakeCommunityService> service;
-    Responder responder;
+    setupwindow::Responder responder;
     bool ok = false;
 };
 

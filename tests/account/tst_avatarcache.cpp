@@ -132,11 +132,7 @@ void TestAvatarCache::labelsOfOneUserShareOneDownload()
 {
     const int bob = m_fx->service->addUser(QStringLiteral("bob"), QStringLiteral("secret1"), QStringLiteral("阿博"));
     m_fx->service->setUserAvatar(bob, pictureBytes(64, 64, QColor(0x30, 0x90, 0x50)));
-    FakeHttpServer::ScriptedReply slow;
-    slow.body = m_fx->service->mediaBytes(avatarPath(bob));
-    slow.headers = {{"Content-Type", "image/png"}};
-    slow.delayMs = 300;
-    m_fx->service->scriptOnce("GET", avatarPath(bob), slow);
+    delayNextMedia(*m_fx->service, avatarPath(bob), 300);
     MainWindow window;
     m_fx->service->clearRequests();
 
@@ -156,8 +152,9 @@ void TestAvatarCache::labelsOfOneUserShareOneDownload()
     QCOMPARE(requestsTo(*m_fx->service, avatarPath(bob)), 1);
     QCOMPARE(window.m_avatarCache.size(), 1);
 
-    // Another version asked for while the first still downloads is a download of its own.
-    m_fx->service->scriptOnce("GET", avatarPath(bob), slow);
+    // Two versions asked for at once are two downloads.
+    delayNextMedia(*m_fx->service, avatarPath(bob), 300);
+    delayNextMedia(*m_fx->service, avatarPath(bob), 300);
     auto second = avatarLabel(window, QStringLiteral("阿博"));
     auto third = avatarLabel(window, QStringLiteral("阿博"));
     window.refreshAvatar(bob, true, 5, second.get(), 40);
@@ -313,11 +310,7 @@ void TestAvatarCache::answerAfterLogoutChangesNothing()
 {
     const int alice = m_fx->service->addUser(QStringLiteral("alice"), QStringLiteral("secret1"), QStringLiteral("阿丽"));
     m_fx->service->setUserAvatar(alice, pictureBytes(200, 200, QColor(0x80, 0x30, 0x90)));
-    FakeHttpServer::ScriptedReply late;
-    late.body = m_fx->service->mediaBytes(avatarPath(alice));
-    late.headers = {{"Content-Type", "image/png"}};
-    late.delayMs = 600;
-    m_fx->service->scriptOnce("GET", avatarPath(alice), late);
+    delayNextMedia(*m_fx->service, avatarPath(alice), 600);
 
     MainWindow window;
     QVERIFY(m_fx->signIn(window, QStringLiteral("alice"), QStringLiteral("secret1")));
@@ -361,11 +354,8 @@ void TestAvatarCache::changeAvatar()
         file.write(pictureBytes(900, 600, QColor(0x40, 0x70, 0xB0)));
     }
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const int alice = m_fx->signInNew(window, QStringLiteral("alice"), QStringLiteral("阿丽"));
+    const int alice = m_fx->showSignedInMePage(window, QStringLiteral("alice"), QStringLiteral("阿丽"));
     QVERIFY(alice > 0);
-    window.openMePage();
 
     if (reply != QLatin1String("service")) {
         FakeHttpServer::ScriptedReply scripted =
@@ -378,14 +368,14 @@ void TestAvatarCache::changeAvatar()
     }
     QString cropTitle;
     m_fx->responder.fileAnswer = picked;
-    m_fx->responder.onDialog = [&](QDialog *dialog) {
+    answerDialogs(m_fx->responder, [&](QDialog *dialog) {
         auto *crop = qobject_cast<ImageCropDialog *>(dialog);
         if (!crop)
             return int(QDialog::Rejected);
         cropTitle = crop->windowTitle();
         buttonNamed(crop, QStringLiteral("确定"))->click();
         return crop->result();
-    };
+    });
     m_fx->service->clearRequests();
     QTest::mouseClick(window.m_changeAvatarButton, Qt::LeftButton);
 
@@ -447,21 +437,18 @@ void TestAvatarCache::changeAvatarRefusals()
     if (file == QLatin1String("cancel"))
         path.clear();
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(m_fx->signInNew(window, QStringLiteral("alice"), QStringLiteral("阿丽")) > 0);
-    window.openMePage();
+    QVERIFY(m_fx->showSignedInMePage(window, QStringLiteral("alice"), QStringLiteral("阿丽")) > 0);
     int cropShown = 0;
     m_fx->responder.fileAnswer = path;
-    m_fx->responder.onDialog = [&](QDialog *) {
+    answerDialogs(m_fx->responder, [&](QDialog *) {
         ++cropShown;
         return int(QDialog::Rejected);
-    };
+    });
     m_fx->service->clearRequests();
     // A click on the big avatar changes it too.
     QTest::mouseClick(window.m_heroAvatar, Qt::LeftButton);
 
-    QCOMPARE(m_fx->responder.count(modal::Kind::OpenFile), 1);
+    QCOMPARE(m_fx->responder.ofKind(modal::Kind::OpenFile).size(), 1);
     QCOMPARE(cropShown, file == QLatin1String("crop cancelled") ? 1 : 0);
     if (warning.isEmpty()) {
         QCOMPARE(m_fx->responder.boxes().size(), 0);
@@ -483,7 +470,7 @@ void TestAvatarCache::changeAvatarNeedsAnAccount()
     QTest::mouseClick(window.m_heroAvatar, Qt::LeftButton);
     QCOMPARE(m_fx->responder.boxes().size(), 1);
     QCOMPARE(m_fx->responder.boxes().first().title, QStringLiteral("需要登录"));
-    QCOMPARE(m_fx->responder.count(modal::Kind::OpenFile), 0);
+    QCOMPARE(m_fx->responder.ofKind(modal::Kind::OpenFile).size(), 0);
     QCOMPARE(window.m_ui->stack->currentWidget(), window.m_authPage);
 }
 

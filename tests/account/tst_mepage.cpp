@@ -38,7 +38,7 @@ bool pinStory(int id)
     bool done = false;
     {
         QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pin"));
-        raw.setDatabaseName(storePath());
+        raw.setDatabaseName(setupwindow::storePath());
         if (raw.open()) {
             QSqlQuery query(raw);
             done = query.exec(QStringLiteral("UPDATE sessions SET pin = 1 WHERE id = %1").arg(id));
@@ -75,6 +75,8 @@ private slots:
     void avatarUnderReviewShownToItsOwner();
     void serviceTextsShowAsText();
     void themeChangeRepaintsTheBanner();
+    void resizingSettles_data();
+    void resizingSettles();
 
 private:
     void openMeByClick(MainWindow &window);
@@ -448,6 +450,37 @@ void TestMePage::themeChangeRepaintsTheBanner()
     QCOMPARE(bannerShown(window), paintedBanner(window, QStringLiteral("theme")));
     QVERIFY(bannerShown(window) != mist);
     window.applyTheme(QStringLiteral("mist"));
+}
+
+void TestMePage::resizingSettles_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("local player") << false;
+    QTest::newRow("signed in") << true;
+}
+
+void TestMePage::resizingSettles()
+{
+    // The banner's height follows its width; inside the page's scroll area
+    // that must never feed back (a scroll bar that comes and goes would
+    // resize the banner, which would bring the bar back, without end).
+    QFETCH(bool, signedIn);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (signedIn)
+        QVERIFY(m_fx->signInNew(window, QStringLiteral("alice"), QStringLiteral("阿丽")) > 0);
+    else
+        QTest::mouseClick(window.m_offlineButton, Qt::LeftButton);
+    window.m_db.createSession(story(QStringLiteral("雨夜港")));
+    openMeByClick(window);
+    for (int height = 700; height <= 780; height += 20) {
+        for (int width = 960; width <= 1100; ++width) {
+            window.resize(width, height);
+            QCoreApplication::processEvents();
+        }
+    }
+    QCOMPARE(window.m_meHero->height(), std::max(158, int(std::lround(window.m_meHero->width() * 0.25))));
 }
 
 LOOMERY_TEST_MAIN(TestMePage)

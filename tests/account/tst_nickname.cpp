@@ -46,7 +46,7 @@ void TestNickname::cleanup()
 
 void TestNickname::typeName(MainWindow &window, const QString &text)
 {
-    m_fx->responder.onDialog = [this, text](QDialog *dialog) {
+    answerDialogs(m_fx->responder, [this, text](QDialog *dialog) {
         auto *nickname = dynamic_cast<NicknameDialog *>(dialog);
         if (!nickname)
             return int(QDialog::Rejected);
@@ -56,7 +56,7 @@ void TestNickname::typeName(MainWindow &window, const QString &text)
         nickname->edit()->setText(text);
         QTest::keyClick(nickname->edit(), Qt::Key_Return);
         return nickname->result();
-    };
+    });
     QTest::mouseClick(window.m_editNameButton, Qt::LeftButton);
 }
 
@@ -116,11 +116,8 @@ void TestNickname::namesThatCleanToNothingAreRefused()
 void TestNickname::savedThroughTheService()
 {
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const int alice = m_fx->signInNew(window, QStringLiteral("alice"), QStringLiteral("阿丽"));
+    const int alice = m_fx->showSignedInMePage(window, QStringLiteral("alice"), QStringLiteral("阿丽"));
     QVERIFY(alice > 0);
-    window.openMePage();
     const int feed = window.m_feedGeneration;
     m_fx->service->clearRequests();
 
@@ -141,10 +138,8 @@ void TestNickname::savedThroughTheService()
 void TestNickname::serviceRefusalChangesNothing()
 {
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const int alice = m_fx->signInNew(window, QStringLiteral("alice"), QStringLiteral("阿丽"));
-    window.openMePage();
+    const int alice = m_fx->showSignedInMePage(window, QStringLiteral("alice"), QStringLiteral("阿丽"));
+    QVERIFY(alice > 0);
     m_fx->service->scriptOnce("PATCH", QStringLiteral("/api/me"),
                               FakeHttpServer::jsonReply(400, {{QStringLiteral("ok"), false},
                                                               {QStringLiteral("error"), QStringLiteral("这个昵称已被占用")}}));
@@ -195,10 +190,7 @@ void TestNickname::savedLocallyWhenOffline()
 void TestNickname::unchangedNameSendsNothing()
 {
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(m_fx->signInNew(window, QStringLiteral("alice"), QStringLiteral("阿丽")) > 0);
-    window.openMePage();
+    QVERIFY(m_fx->showSignedInMePage(window, QStringLiteral("alice"), QStringLiteral("阿丽")) > 0);
     m_fx->service->clearRequests();
     typeName(window, QStringLiteral(" 阿丽 "));
     QTest::qWait(150);

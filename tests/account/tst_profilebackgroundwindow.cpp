@@ -78,11 +78,7 @@ void TestProfileBackgroundWindow::presetFirstThenThePicture()
     const int bob = m_fx->service->addUser(QStringLiteral("bob"), QStringLiteral("secret1"), QStringLiteral("阿博"));
     m_fx->service->setUserBackground(bob, pictureBytes(800, 200, QColor(0xD0, 0x90, 0x20), "JPEG"),
                                      QStringLiteral("forest"));
-    FakeHttpServer::ScriptedReply slow;
-    slow.body = m_fx->service->mediaBytes(backgroundPath(bob));
-    slow.headers = {{"Content-Type", "image/jpeg"}};
-    slow.delayMs = 300;
-    m_fx->service->scriptOnce("GET", backgroundPath(bob), slow);
+    delayNextMedia(*m_fx->service, backgroundPath(bob), 300);
     MainWindow window;
     m_fx->service->clearRequests();
     auto label = bannerLabel();
@@ -234,11 +230,8 @@ void TestProfileBackgroundWindow::saveBranches()
     QVERIFY(saveFileAtomically(picked, pictureBytes(2000, 600, QColor(0x40, 0x70, 0xB0))));
 
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const int alice = m_fx->signInNew(window, QStringLiteral("alice"), QStringLiteral("阿丽"));
+    const int alice = m_fx->showSignedInMePage(window, QStringLiteral("alice"), QStringLiteral("阿丽"));
     QVERIFY(alice > 0);
-    window.openMePage();
     if (oldService)
         m_fx->service->scriptOnce("POST", QStringLiteral("/api/me/background"),
                                   FakeHttpServer::jsonReply(404, {{QStringLiteral("ok"), false},
@@ -246,7 +239,7 @@ void TestProfileBackgroundWindow::saveBranches()
     m_fx->responder.fileAnswer = picked;
     int result = -1;
     QString cropTitle;
-    m_fx->responder.onDialog = [&](QDialog *dialog) {
+    answerDialogs(m_fx->responder, [&](QDialog *dialog) {
         if (auto *crop = qobject_cast<ImageCropDialog *>(dialog)) {
             cropTitle = crop->windowTitle();
             buttonNamed(crop, QStringLiteral("确定"))->click();
@@ -266,7 +259,7 @@ void TestProfileBackgroundWindow::saveBranches()
             return int(QDialog::Rejected);
         result = background->result();
         return result;
-    };
+    });
     m_fx->service->clearRequests();
     QTest::mouseClick(window.m_heroAction, Qt::LeftButton);
 
@@ -317,15 +310,12 @@ void TestProfileBackgroundWindow::saveBranches()
 void TestProfileBackgroundWindow::failedSaveKeepsTheDialogOpen()
 {
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(m_fx->signInNew(window, QStringLiteral("alice"), QStringLiteral("阿丽")) > 0);
-    window.openMePage();
+    QVERIFY(m_fx->showSignedInMePage(window, QStringLiteral("alice"), QStringLiteral("阿丽")) > 0);
     m_fx->service->scriptOnce("POST", QStringLiteral("/api/me/background"),
                               FakeHttpServer::jsonReply(429, {{QStringLiteral("ok"), false}}));
     bool openAfterFailure = false;
     QString saveText;
-    m_fx->responder.onDialog = [&](QDialog *dialog) {
+    answerDialogs(m_fx->responder, [&](QDialog *dialog) {
         auto *background = dynamic_cast<BackgroundDialog *>(dialog);
         if (!background)
             return int(QDialog::Rejected);
@@ -341,7 +331,7 @@ void TestProfileBackgroundWindow::failedSaveKeepsTheDialogOpen()
         if (!QTest::qWaitFor([&] { return background->result() == QDialog::Accepted; }, 10000))
             return int(QDialog::Rejected);
         return background->result();
-    };
+    });
     QTest::mouseClick(window.m_heroAction, Qt::LeftButton);
     QCOMPARE(saveText, QStringLiteral("正在保存…"));
     QVERIFY(openAfterFailure);
@@ -386,13 +376,13 @@ void TestProfileBackgroundWindow::pickedPictureReplacesThePreset()
     MainWindow window;
     QVERIFY(m_fx->signInNew(window, QStringLiteral("alice"), QStringLiteral("阿丽")) > 0);
     m_fx->responder.fileAnswer = broken;
-    m_fx->responder.onDialog = [&](QDialog *shown) {
+    answerDialogs(m_fx->responder, [&](QDialog *shown) {
         auto *background = dynamic_cast<BackgroundDialog *>(shown);
         if (!background)
             return int(QDialog::Accepted);
         background->pickButton()->click();
         return int(QDialog::Rejected);
-    };
+    });
     window.changeProfileBackground();
     QCOMPARE(m_fx->responder.boxes().size(), 1);
     QCOMPARE(m_fx->responder.boxes().first().text, QStringLiteral("这张图读不出来，换一张试试。"));
