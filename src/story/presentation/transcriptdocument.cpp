@@ -285,8 +285,19 @@ void TranscriptDocument::insertPiece(int i, const Piece &piece)
     m_pieces.insert(i, piece, TranscriptPieces::parse(piece.html, document));
 }
 
-void TranscriptDocument::appendPiece(const Piece &piece)
+void TranscriptDocument::appendPiece(Kind kind, int historyIndex, const QString &html)
 {
+    sync();
+    registerResources();
+    // An entry or a card at the end: the document may have grown far past
+    // the window by now.
+    if (kind != Kind::Prelude)
+        trim(m_window.entries + m_window.entries / 2);
+    Piece piece;
+    piece.kind = kind;
+    piece.historyIndex = historyIndex;
+    piece.html = html;
+    piece.centred = kind == Kind::Card;
     m_stream = Stream();
     insertPiece(m_pieces.count(), piece);
     scrollToEnd();
@@ -319,28 +330,14 @@ void TranscriptDocument::trim(int limit)
 
 void TranscriptDocument::appendPrelude(const QString &html)
 {
-    if (!m_view || html.isEmpty())
-        return;
-    sync();
-    registerResources();
-    Piece piece;
-    piece.kind = Kind::Prelude;
-    piece.html = html;
-    appendPiece(piece);
+    if (m_view && !html.isEmpty())
+        appendPiece(Kind::Prelude, -1, html);
 }
 
 void TranscriptDocument::append(int historyIndex, const QString &html)
 {
-    if (!m_view || html.isEmpty())
-        return;
-    sync();
-    registerResources();
-    trim(m_window.entries + m_window.entries / 2);
-    Piece piece;
-    piece.kind = Kind::Entry;
-    piece.historyIndex = historyIndex;
-    piece.html = html;
-    appendPiece(piece);
+    if (m_view && !html.isEmpty())
+        appendPiece(Kind::Entry, historyIndex, html);
 }
 
 void TranscriptDocument::appendCard(CardKind kind, int historyIndex, const QString &html)
@@ -348,15 +345,7 @@ void TranscriptDocument::appendCard(CardKind kind, int historyIndex, const QStri
     if (!m_view || html.isEmpty())
         return;
     keepCard(kind, historyIndex, html);
-    sync();
-    registerResources();
-    trim(m_window.entries + m_window.entries / 2);
-    Piece piece;
-    piece.kind = Kind::Card;
-    piece.historyIndex = m_cards.last().historyIndex;
-    piece.html = html;
-    piece.centred = true;
-    appendPiece(piece);
+    appendPiece(Kind::Card, m_cards.last().historyIndex, html);
 }
 
 void TranscriptDocument::keepCard(CardKind kind, int historyIndex, const QString &html)

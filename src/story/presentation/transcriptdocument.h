@@ -194,7 +194,8 @@ private:
     // completion card.
     QList<Piece> wanted(int from, int to, bool withEnd) const;
     void insertPiece(int i, const Piece &piece);
-    void appendPiece(const Piece &piece);
+    // Appends a block at the end and scrolls to it.
+    void appendPiece(Kind kind, int historyIndex, const QString &html);
     // Lets the oldest part go once the document holds more than `limit` entries.
     void trim(int limit);
     void notify(const PositionMap &map);
