@@ -175,7 +175,8 @@ std::unique_ptr<MainWindow> makeWindow()
 
 // ---- Figures that need a process of their own ----
 
-// Peak memory of a fresh window with the story of `messages` shown.
+// Peak memory of a fresh window with the story of `messages` shown (none: the
+// window as it starts).
 int memoryRun(int messages, const QString &theme)
 {
     {
@@ -184,15 +185,17 @@ int memoryRun(int messages, const QString &theme)
     }
     installThemeStyle(nullptr, theme);
     auto w = makeWindow();
-    int id = -1;
-    for (const SessionInfo &info : w->m_db.listSessions()) {
-        if (info.title == QStringLiteral("长篇 %1").arg(messages))
-            id = info.id;
+    if (messages > 0) {
+        int id = -1;
+        for (const SessionInfo &info : w->m_db.listSessions()) {
+            if (info.title == QStringLiteral("长篇 %1").arg(messages))
+                id = info.id;
+        }
+        if (id < 0)
+            return 1;
+        w->openSession(id);
+        settle();
     }
-    if (id < 0)
-        return 1;
-    w->openSession(id);
-    settle();
     std::printf("%.1f %.1f %d\n", statusMiB("VmHWM:"), statusMiB("VmRSS:"), w->m_chatView->document()->blockCount());
     return 0;
 }
@@ -366,6 +369,8 @@ void startFigures()
 void memoryFigures()
 {
     std::printf("\nPeak memory of a fresh window with the 2,500-message story shown (MiB: VmHWM, VmRSS)\n");
+    const QStringList bare = child({QStringLiteral("--memory"), QStringLiteral("0"), QStringLiteral("mist")}).value(0).split(QLatin1Char(' '));
+    std::printf("  mist     no story      %7s %7s\n", qPrintable(bare.value(0)), qPrintable(bare.value(1)));
     for (const QString &theme : {QStringLiteral("mist"), QStringLiteral("bookcase")}) {
         const QStringList f = child({QStringLiteral("--memory"), QStringLiteral("2500"), theme}).value(0).split(QLatin1Char(' '));
         std::printf("  %-8s story shown   %7s %7s   (%s blocks)\n", qPrintable(theme), qPrintable(f.value(0)),

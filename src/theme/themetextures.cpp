@@ -13,8 +13,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-
 namespace {
 
 // The texture generation: files are never repainted in place, so a changed
