@@ -412,7 +412,6 @@ TranscriptDocument::StreamAnchor TranscriptDocument::openStream(int historyIndex
 
     m_stream = Stream();
     m_stream.open = true;
-    m_stream.historyIndex = historyIndex;
     const int last = m_pieces.count() - 1;
     m_stream.blockOffset = m_pieces.at(last).length;
     anchor.insertPos = m_pieces.start(last);
@@ -450,7 +449,6 @@ int TranscriptDocument::replaceFrom(int blockPos, const QString &html)
         const int last = m_pieces.count() - 1;
         m_stream = Stream();
         m_stream.open = true;
-        m_stream.historyIndex = m_pieces.at(last).historyIndex;
         m_stream.blockOffset = blockPos - m_pieces.start(last);
     }
 

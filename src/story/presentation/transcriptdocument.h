@@ -163,7 +163,6 @@ private:
 
     struct Stream
     {
-        int historyIndex = -1;
         int blockOffset = 0;      // where the area's content starts, from the piece's start
         QStringList rows;         // the rows of the last preview
         QList<int> rowOffsets;    // where each began, from the content start

@@ -106,6 +106,8 @@ private slots:
     void streamRowsReadAsTheWholeReply_data();
     void streamRowsReadAsTheWholeReply();
     void streamPreviewAnchorBeyondTheEnd();
+    void olderEntriesComeInFrontOfAStreamingReply();
+    void oldestLeaveAndComeBackWithTheirCards();
     void appendBasics();
     void cardsSurviveRebuild();
     void rebuildShowsPortraitsLearnedLater();
@@ -322,6 +324,77 @@ void TestTranscriptDocument::streamPreviewAnchorBeyondTheEnd()
     // Without an anchor the HTML is appended.
     QCOMPARE(t.doc.replaceFrom(-1, systemNoteHtml(QStringLiteral("三"))), -1);
     QCOMPARE(t.text(), QStringLiteral("二\n三"));
+}
+
+void TestTranscriptDocument::olderEntriesComeInFrontOfAStreamingReply()
+{
+    // The reader scrolls back while a reply streams: the older entries come in
+    // front, the anchor moves with the blocks, and the finished reply reads
+    // as the same story drawn afresh.
+    Transcript t;
+    for (int i = 0; i < 30; ++i) {
+        t.history.append(i % 2 ? ChatMessage{QStringLiteral("assistant"), QStringLiteral("【李雷】第%1答").arg(i)}
+                               : ChatMessage{QStringLiteral("user"), QStringLiteral("第%1问").arg(i)});
+    }
+    t.doc.setWindow({10, 5});
+    t.doc.fill();
+    QCOMPARE(t.doc.firstEntry(), 20);
+    int blockPos = -1;
+    t.doc.setPositionListener([&blockPos](const TranscriptDocument::PositionMap &map) { blockPos = map(blockPos); });
+
+    const QString reply = QStringLiteral("【旁白】风起了。\n【李雷】走吧，天快亮了。");
+    blockPos = t.doc.openStream(30).blockPos;
+    t.doc.updateStream(blockPos, assistantReplyRows(reply.left(12), {}, {}));
+    QVERIFY(t.doc.showOlder());
+    QCOMPARE(t.doc.firstEntry(), 15);
+    QCOMPARE(t.doc.updateStream(blockPos, assistantReplyRows(streamPreviewText(reply.left(18)), {}, {})), blockPos);
+    t.doc.replaceFrom(blockPos, t.reply(reply));
+    t.history.append({QStringLiteral("assistant"), reply});
+
+    Transcript fresh;
+    fresh.history = t.history;
+    fresh.doc.setWindow({16, 5});
+    fresh.doc.fill();
+    QCOMPARE(fresh.doc.firstEntry(), 15);
+    QCOMPARE(t.view.document()->toHtml(), fresh.view.document()->toHtml());
+}
+
+void TestTranscriptDocument::oldestLeaveAndComeBackWithTheirCards()
+{
+    using Kind = TranscriptDocument::CardKind;
+    Transcript t;
+    for (int i = 0; i < 20; ++i) {
+        t.history.append(i % 2 ? ChatMessage{QStringLiteral("assistant"), QStringLiteral("【李雷】第%1答").arg(i)}
+                               : ChatMessage{QStringLiteral("user"), QStringLiteral("第%1问").arg(i)});
+    }
+    t.doc.setWindow({6, 4});
+    t.doc.fill();
+    QCOMPARE(t.doc.firstEntry(), 14);
+    t.doc.appendCard(Kind::DayEnd, 20, dayEndHtml(1, QJsonObject()));
+    int lineMark = -1;
+    t.doc.setPositionListener([&lineMark](const TranscriptDocument::PositionMap &map) { lineMark = map(lineMark); });
+    for (int i = 20; i < 34; i += 2) {
+        lineMark = t.view.document()->characterCount() - 1;
+        t.addLine(QStringLiteral("第%1问").arg(i));
+        t.addReply(QStringLiteral("【李雷】第%1答").arg(i + 1));
+    }
+    // The session grew far past the window: the oldest part, the card with it, left.
+    QVERIFY(t.doc.firstEntry() > 20);
+    QVERIFY(!t.text().contains(QStringLiteral("第 1 天结束")));
+    QVERIFY(!t.text().contains(QStringLiteral("第19答")));
+    QCOMPARE(lineMark, t.doc.entryPosition(32));
+
+    // Scrolled back to the start, it reads as the whole story drawn at once.
+    while (t.doc.showOlder()) {
+    }
+    QCOMPARE(t.doc.firstEntry(), 0);
+    QCOMPARE(lineMark, t.doc.entryPosition(32));
+    Transcript whole;
+    whole.history = t.history;
+    whole.doc.keepCard(Kind::DayEnd, 20, dayEndHtml(1, QJsonObject()));
+    whole.doc.setWindow({100, 4});
+    whole.doc.fill();
+    QCOMPARE(t.view.document()->toHtml(), whole.view.document()->toHtml());
 }
 
 void TestTranscriptDocument::appendBasics()
