@@ -550,11 +550,7 @@ void TranscriptDocument::rewindTo(int position, int historySize)
 void TranscriptDocument::clear()
 {
     m_cards.clear();
-    m_stream = Stream();
-    m_first = -1;
-    m_pieces.forget();
-    if (m_view)
-        m_view->clear();
+    setAside();
 }
 
 void TranscriptDocument::setAside()

@@ -80,6 +80,17 @@ struct Transcript
     QString completion;
 };
 
+// Player lines and replies in turn, each saying which one it is.
+QList<ChatMessage> numberedHistory(int entries)
+{
+    QList<ChatMessage> history;
+    for (int i = 0; i < entries; ++i) {
+        history.append(i % 2 ? ChatMessage{QStringLiteral("assistant"), QStringLiteral("【李雷】第%1答").arg(i)}
+                             : ChatMessage{QStringLiteral("user"), QStringLiteral("第%1问").arg(i)});
+    }
+    return history;
+}
+
 // The colour a picture shows at its centre once it is drawn as a 46-pixel
 // portrait, drawn the way the document draws it.
 QColor expectedCenter(const QString &path)
@@ -332,10 +343,7 @@ void TestTranscriptDocument::olderEntriesComeInFrontOfAStreamingReply()
     // front, the anchor moves with the blocks, and the finished reply reads
     // as the same story drawn afresh.
     Transcript t;
-    for (int i = 0; i < 30; ++i) {
-        t.history.append(i % 2 ? ChatMessage{QStringLiteral("assistant"), QStringLiteral("【李雷】第%1答").arg(i)}
-                               : ChatMessage{QStringLiteral("user"), QStringLiteral("第%1问").arg(i)});
-    }
+    t.history = numberedHistory(30);
     t.doc.setWindow({10, 5});
     t.doc.fill();
     QCOMPARE(t.doc.firstEntry(), 20);
@@ -363,10 +371,7 @@ void TestTranscriptDocument::oldestLeaveAndComeBackWithTheirCards()
 {
     using Kind = TranscriptDocument::CardKind;
     Transcript t;
-    for (int i = 0; i < 20; ++i) {
-        t.history.append(i % 2 ? ChatMessage{QStringLiteral("assistant"), QStringLiteral("【李雷】第%1答").arg(i)}
-                               : ChatMessage{QStringLiteral("user"), QStringLiteral("第%1问").arg(i)});
-    }
+    t.history = numberedHistory(20);
     t.doc.setWindow({6, 4});
     t.doc.fill();
     QCOMPARE(t.doc.firstEntry(), 14);
