@@ -190,6 +190,12 @@ public:
     void appendHtml(const QString &html);
     void appendSystemNote(const QString &text);
     void rebuildChatWithPortraits();
+    // Wires the transcript document to the view, the history and the turn
+    // engine's anchors; the game page's builder calls it.
+    void setUpTranscript();
+    // Draws the open story's transcript from m_history in one go (opening a
+    // saved story) and places the rewind and reply marks.
+    void drawTranscriptFromHistory();
     void renderStatePanel();
     void updateHeader();
     void appendPlayerLine(const QString &line);
@@ -431,8 +437,9 @@ public:
     QProgressBar *m_loadProgress = nullptr;
     DossierPanel *m_dossierPane = nullptr;
     bool m_chatRebuildWaiting = false;  // a rebuild waits for the streaming reply
-    // The transcript's blocks and the cards kept for rebuilds; the cards belong
-    // to the story of m_transcriptGeneration (a value of m_storyGeneration).
+    // The transcript's blocks (a window of the story's most recent entries)
+    // and the cards kept for rebuilds; the cards belong to the story of
+    // m_transcriptGeneration (a value of m_storyGeneration).
     TranscriptDocument m_transcript;
     int m_transcriptGeneration = 0;
     // Works on m_storyPortraits, m_speakerPortraits, m_fixedPortraits and g_playerPortrait.
