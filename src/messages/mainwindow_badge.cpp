@@ -128,15 +128,16 @@ void MainWindow::showNotifyToast(int count)
                     &QWidget::hide);
         });
     }
-    // A fade-out still running would hide the toast that is shown now.
-    for (auto *fade : m_notifyToast->findChildren<QPropertyAnimation *>(QString(), Qt::FindDirectChildrenOnly)) {
-        fade->blockSignals(true);
-        fade->stop();
-    }
-
     m_notifyToast->setText(notifyToastText(count));
-    m_notifyToast->setMaximumWidth(notifyToastMaxWidth(width()));
+    const int maxWidth = notifyToastMaxWidth(width());
+    m_notifyToast->setMaximumWidth(maxWidth);
     m_notifyToast->adjustSize();
+    // A wrapping label spreads a short text over several narrow lines; the
+    // toast keeps to one line while that fits.
+    m_notifyToast->setWordWrap(false);
+    const int oneLine = std::min(maxWidth, m_notifyToast->sizeHint().width());
+    m_notifyToast->setWordWrap(true);
+    m_notifyToast->resize(oneLine, m_notifyToast->heightForWidth(oneLine));
     positionNotifyToast();
 
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_notifyToast->graphicsEffect());
@@ -147,6 +148,8 @@ void MainWindow::showNotifyToast(int count)
     effect->setOpacity(0.0);
     m_notifyToast->show();
     m_notifyToast->raise();
+    // Starting the fade-in stops a fade-out still running (one animation per
+    // property), so that one cannot hide the toast shown now.
     fadeToast(m_notifyToast, effect, 1.0, 180);
     m_notifyToastTimer->start(6000);
 }

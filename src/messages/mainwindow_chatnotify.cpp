@@ -59,6 +59,20 @@ QLabel *bannerText(const QString &style, QWidget *parent)
     return label;
 }
 
+// Records a poll answer of one list in its table, with the own user's mutes;
+// returns the index of the entry to announce, or -1.
+template<typename Summary, typename EntryOf>
+int recordPollAnswer(const MainWindow &window, const QList<Summary> &list, UnreadTable table, bool group,
+                     EntryOf entryOf)
+{
+    QList<UnreadEntry> entries;
+    entries.reserve(list.size());
+    for (const Summary &summary : list)
+        entries.append(entryOf(summary));
+    const int myId = window.m_currentUser.id;
+    return table.record(entries, [myId, group](int id) { return chatMuted(myId, id, group); });
+}
+
 // Shows the banner while the window or a modal dialog of it is in front and
 // plays the sound while the window is not in front.
 void announce(MainWindow *window, int id, const QString &name, const QString &body, bool isGroup)
@@ -93,13 +107,10 @@ void MainWindow::pollChatNotifications()
         if (!ok || !inboxSignedIn(*this) || !m_notifyOrder.privatePoll.take(ticket))
             return;
         const QList<ConversationSummary> list = conversationsFromReply(reply);
-        QList<UnreadEntry> entries;
-        entries.reserve(list.size());
-        for (const ConversationSummary &entry : list)
-            entries.append({entry.userId, entry.unread, entry.fromMe});
-        const int myId = m_currentUser.id;
-        const int chosen = UnreadTable{m_peerUnread, m_peerUnreadPrimed}.record(
-            entries, [myId](int peerId) { return chatMuted(myId, peerId, false); });
+        const int chosen = recordPollAnswer(*this, list, UnreadTable{m_peerUnread, m_peerUnreadPrimed}, false,
+                                            [](const ConversationSummary &entry) {
+                                                return UnreadEntry{entry.userId, entry.unread, entry.fromMe};
+                                            });
         if (chosen < 0)
             return;
         const ConversationSummary &entry = list.at(chosen);
@@ -116,13 +127,10 @@ void MainWindow::pollGroupChatNotifications()
         if (!ok || !inboxSignedIn(*this) || !m_notifyOrder.groupPoll.take(ticket))
             return;
         const QList<GroupSummary> list = groupsFromReply(reply);
-        QList<UnreadEntry> entries;
-        entries.reserve(list.size());
-        for (const GroupSummary &entry : list)
-            entries.append({entry.id, entry.unread, false});
-        const int myId = m_currentUser.id;
-        const int chosen = UnreadTable{m_groupUnreadSeen, m_groupUnreadPrimed}.record(
-            entries, [myId](int groupId) { return chatMuted(myId, groupId, true); });
+        const int chosen = recordPollAnswer(*this, list, UnreadTable{m_groupUnreadSeen, m_groupUnreadPrimed}, true,
+                                            [](const GroupSummary &entry) {
+                                                return UnreadEntry{entry.id, entry.unread, false};
+                                            });
         if (chosen < 0)
             return;
         const GroupSummary &entry = list.at(chosen);

@@ -7,18 +7,10 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QMouseEvent>
 
 using namespace inbox;
 
 namespace {
-
-void release(QWidget *widget)
-{
-    QMouseEvent event(QEvent::MouseButtonRelease, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
-}
 
 void showActive(QWidget &window)
 {

@@ -6,7 +6,6 @@
 #include "messages/notificationsdialog.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 
@@ -31,13 +30,6 @@ bool tabsRead(MainWindow &window, const QString &text)
         if (!tab || tab->text() != text)
             return false;
     return true;
-}
-
-void release(QWidget *widget)
-{
-    QMouseEvent event(QEvent::MouseButtonRelease, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
 }
 
 NotificationsDialog *openDialog(MainWindow &window)
@@ -258,6 +250,7 @@ void TestMessageBadge::toastOnlyForARise()
     QCOMPARE(toast->textFormat(), Qt::PlainText);
     QCOMPARE(toast->parentWidget(), &window);
     QCOMPARE(toast->maximumWidth(), 420);
+    QVERIFY(toast->width() > 2 * toast->height());  // one line
     QCOMPARE(toast->pos(), QPoint(1120 - toast->width() - 32, 760 - toast->height() - 104));
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(toast->graphicsEffect());
     QVERIFY(effect);
@@ -287,6 +280,17 @@ void TestMessageBadge::toastOnlyForARise()
     QTRY_COMPARE(toast->pos(), QPoint(1000 - toast->width() - 32, 700 - toast->height() - 104));
     QTRY_VERIFY_WITH_TIMEOUT(toast->isHidden(), 12000);
     QCOMPARE(window.findChildren<QLabel *>(QStringLiteral("notifyToast")).size(), 1);
+
+    // Shown again while it fades out, it stays.
+    window.showNotifyToast(6);
+    QTRY_COMPARE(effect->opacity(), 1.0);
+    window.m_notifyToastTimer->start(1);
+    QTRY_VERIFY(effect->opacity() < 0.9);
+    window.showNotifyToast(6);
+    QTRY_COMPARE(effect->opacity(), 1.0);
+    QTest::qWait(300);
+    QVERIFY(toast->isVisible());
+    QVERIFY(window.m_notifyToastTimer->isActive());
 }
 
 void TestMessageBadge::toastClickOpensTheDialogWhichListsAndMarksRead()
