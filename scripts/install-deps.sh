@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
 build-essential cmake pkg-config
-qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
+qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev qt6-translations-l10n
 libgl-dev libxkbcommon-dev
 libsecret-1-dev gnome-keyring dbus dbus-x11 libglib2.0-bin
 libssl-dev openssl

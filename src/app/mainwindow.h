@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/avatardownloads.h"
 #include "services/communityclient.h"
 #include "services/databasemanager.h"
 #include "services/llmmanager.h"
@@ -8,6 +9,7 @@
 #include "story/presentation/storyportraits.h"
 #include "story/presentation/transcriptdocument.h"
 #include "app/updatecheck.h"
+#include "community/communitypage.h"
 #include "messages/chatrowmap.h"
 #include "messages/messagespagestate.h"
 #include "messages/notificationrules.h"
@@ -19,6 +21,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSize>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -53,6 +56,7 @@ class QVBoxLayout;
 class QWidget;
 class TutorialOverlay;
 class DossierPanel;
+struct PostView;
 
 // The window's fixed skeleton: a central widget whose only child is the page stack.
 struct MainWindowForm
@@ -226,19 +230,55 @@ public:
     void applyCommunityUser(const CommunityUser &user);
     void logoutCommunity();
     void resetAccountState();
+    // Own avatar and the avatar cache (account/mainwindow_avatar.cpp). Every
+    // page shows a community user's picture through refreshAvatar: draw the
+    // initials of the name into the label first, then call it; the picture
+    // of (userId, version) is downloaded once and kept for the session.
     void applySelfAvatar(const QPixmap &picture);
+    void refreshAvatar(int userId, bool hasAvatar, int version, QLabel *label, int size);
     void changeAvatar();
+    // Profile banners (account/mainwindow_background.cpp): the Me page's and
+    // the profile dialog's, painted at once from the record's preset and
+    // replaced by the user's picture when it arrives.
+    QPixmap backgroundPixmap(const QString &key, const QSize &size, double devicePixelRatio) const;
+    void applyProfileBackground(QLabel *label, int userId, bool hasBackground, int version, const QString &preset);
+    void changeProfileBackground();
+    // Names (account/mainwindow_nickname.cpp)
+    void editNickname();
+    void saveNickname(const QString &name);
+    // The Me page (account/mainwindow_mepage.cpp)
     void openMePage();
     void refreshMePage();
-    void refreshAvatar(int userId, bool hasAvatar, int version, QLabel *label, int size);
 
-    // ---- Community (community/) ----
+    // ---- Community page and feed (community/mainwindow_communitypage.cpp) ----
     void buildCommunityPage();
     void openCommunityPage();
+    // The Me page's favourites entry: the community page showing the favourites.
+    void openCommunityFavorites();
     void refreshCommunityFeed();
-    void openCommunityPost(int postId);
-    void openUserProfileDialog(int userId);
+    void showCommunityUnavailable(const QString &reason);
+    // Adds a card for every post of m_feedPage.feedPosts, then the closing stretch.
+    void addFeedCards();
+    void runSearch();
+    void leaveSearch();
+    void selectFeedTab(FeedTab tab);
+
+    // ---- Community cards (community/mainwindow_communitycards.cpp) ----
+    QWidget *buildCommunityCard(const CommunityPost &post);
+    QWidget *buildCommunityUserCard(const CommunityUser &user);
     void makeProfileClickable(QWidget *widget, int userId);
+    void openFollowListDialog(bool followers);
+    void openShareStoryDialog();
+    void openModerationDialog();
+
+    // ---- Post view (community/mainwindow_communitypost.cpp) ----
+    void openCommunityPost(int postId);
+    void deleteCommunityPost(int postId, QDialog *dialog);
+    // The comment thread of an open post view: its first load and its controls.
+    void startCommentThread(PostView &view);
+
+    // ---- User profiles (community/) ----
+    void openUserProfileDialog(int userId);
 
     // ---- Inbox and notifications (messages/) ----
     void buildMessagesPage();
@@ -456,20 +496,39 @@ public:
     QLabel *m_heroName = nullptr;
     QHash<int, QPixmap> m_avatarCache;
     QHash<int, int> m_avatarCacheVersion;
+    AvatarDownloads m_avatarDownloads;  // downloads under way and the labels waiting for them
     QHash<int, QPixmap> m_backgroundCache;
     QHash<int, int> m_backgroundCacheVersion;
+    QLabel *m_levelBadge = nullptr;
+    QLabel *m_adminBadge = nullptr;
+    QPushButton *m_editNameButton = nullptr;
+    QLabel *m_heroMeta = nullptr;
+    QLabel *m_heroLevel = nullptr;
+    QPushButton *m_heroAction = nullptr;  // "更换主页背景"
+    QPushButton *m_changeAvatarButton = nullptr;
+    QPushButton *m_meLoginButton = nullptr;
+    QLabel *m_statStories = nullptr;
+    QLabel *m_statTurns = nullptr;
+    QLabel *m_statLastPlayed = nullptr;
+    QLabel *m_statFollowing = nullptr;
+    QLabel *m_statFollowers = nullptr;
+    QLabel *m_statFavorites = nullptr;
+    QPushButton *m_followersViewButton = nullptr;
+    QPushButton *m_favoritesViewButton = nullptr;
+    QPushButton *m_logoutButton = nullptr;
+    QPushButton *m_meModerationButton = nullptr;
+    QLabel *m_savesTitle = nullptr;
 
     // ---- Community page ----
+    // The page, its tabs and its tour overlay, which the frame switches to;
+    // everything else of the page and the feed's state is in m_feedPage.
     QWidget *m_communityPage = nullptr;
-    QPushButton *m_newPostButton = nullptr;
-    QLineEdit *m_communitySearch = nullptr;
     QPushButton *m_communityNavStory = nullptr;
     QPushButton *m_communityNavMe = nullptr;
     QPushButton *m_communityNavCommunity = nullptr;
     QPushButton *m_communityNavMessages = nullptr;
     TutorialOverlay *m_communityTutorial = nullptr;
-    int m_feedGeneration = 0;
-    int m_feedRememberedPostId = -1;
+    CommunityPage m_feedPage;
 
     // ---- Messages page ----
     // What other parts of the window reach: the page, the content that holds

@@ -6,6 +6,7 @@
 #include "app/modal.h"
 #include "account/selfavatarfile.h"
 #include "app/navbar.h"
+#include "community/postview.h"
 #include "story/presentation/avatarhelpers.h"
 #include "tutorial/tutorialoverlay.h"
 
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -27,196 +29,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
+// ---- Community: comment thread and user profiles ----
 
-QWidget *newPage(const QString &name)
+void MainWindow::startCommentThread(PostView &view)
 {
-    auto *page = new QWidget;
-    page->setObjectName(name);
-    return page;
-}
-
-}  // namespace
-
-// ---- Own avatar ----
-
-void MainWindow::changeAvatar()
-{
-    ensureCommunityLogin();
-}
-
-void MainWindow::loadCachedSelfAvatar()
-{
-    QImage image;
-    const QString path = selfAvatarCachePath();
-    if (QFile::exists(path) && image.load(path))
-        applySelfAvatar(QPixmap::fromImage(image));
-}
-
-void MainWindow::applySelfAvatar(const QPixmap &picture)
-{
-    m_selfAvatar = picture;
-    g_selfAvatarReady = !picture.isNull();
-    registerSelfAvatarResource();
-}
-
-// Stand-in until the Me page's avatar cache lands: the cache of every user's
-// avatar by id and version, without the own-avatar handling.
-void MainWindow::refreshAvatar(int userId, bool hasAvatar, int version, QLabel *label, int size)
-{
-    if (!label)
-        return;
-    if (!hasAvatar) {
-        label->setText(avatarInitials(userId == m_currentUser.id ? m_currentUser.nickname : QString()));
-        drawInitialAvatar(label, size, m_theme);
-        return;
-    }
-    if (m_avatarCache.contains(userId) && m_avatarCacheVersion.value(userId) == version) {
-        setAvatarPixmap(label, m_avatarCache.value(userId), size);
-        return;
-    }
-    label->setPixmap(QPixmap());
-    label->setText(QStringLiteral("…"));
-    if (!m_community)
-        return;
-    const QPointer<QLabel> guard(label);
-    m_community->fetchAvatar(userId, version, [this, guard, userId, version, size](bool ok, const QByteArray &bytes,
-                                                                                 const QString &) {
-        QPixmap picture;
-        if (!ok || !guard || !picture.loadFromData(bytes))
-            return;
-        m_avatarCache.insert(userId, picture);
-        m_avatarCacheVersion.insert(userId, version);
-        setAvatarPixmap(guard, picture, size);
-    });
-}
-
-// ---- Me page ----
-
-void MainWindow::buildMePage()
-{
-    m_mePage = newPage(QStringLiteral("mePage"));
-    auto *layout = new QVBoxLayout(m_mePage);
-    layout->setContentsMargins(0, 0, 0, 0);
-    NavBar nav = buildNavBar(m_mePage);
-    m_meNavStory = nav.story;
-    m_meNavMe = nav.me;
-    m_meNavCommunity = nav.community;
-    m_meNavMessages = nav.messages;
-    m_meThemeButton = new QPushButton(QStringLiteral("主题"), nav.bar);
-    m_meThemeButton->setObjectName(QStringLiteral("ghostButton"));
-    nav.layout->addWidget(m_meThemeButton);
-    layout->addWidget(nav.bar);
-    connect(m_meNavStory, &QPushButton::clicked, this, [this] {
-        hidePageTutorials();
-        fadeToPage(m_startPage);
-        syncNavCheckedToPage();
-    });
-    connect(m_meNavMe, &QPushButton::clicked, this, [this] { syncNavCheckedToPage(); });
-    connect(m_meNavCommunity, &QPushButton::clicked, this, &MainWindow::openCommunityPage);
-    connect(m_meNavMessages, &QPushButton::clicked, this, &MainWindow::openMessagesPage);
-    connect(m_meThemeButton, &QPushButton::clicked, this, &MainWindow::openThemeDialog);
-
-    m_meHero = new QLabel(m_mePage);
-    m_meHero->setObjectName(QStringLiteral("meHero"));
-    m_meHero->setMinimumHeight(158);
-    m_heroAvatar = new QLabel(m_meHero);
-    m_heroAvatar->setFixedSize(72, 72);
-    m_heroAvatar->move(24, 40);
-    m_meHero->installEventFilter(this);
-    m_heroAvatar->installEventFilter(this);
-    layout->addWidget(m_meHero);
-
-    auto *importButton = new QPushButton(QStringLiteral("导入存档"), m_mePage);
-    connect(importButton, &QPushButton::clicked, this, &MainWindow::importSessionFromFile);
-    m_sessionList = new QListWidget(m_mePage);
-    m_sessionList->setObjectName(QStringLiteral("sessionList"));
-    m_sessionList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_sessionList, &QListWidget::customContextMenuRequested, this, &MainWindow::onMeSaveMenu);
-    connect(m_sessionList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        const int id = item ? item->data(256).toInt() : 0;
-        if (id > 0)
-            openSession(id);
-    });
-    auto *content = new QVBoxLayout;
-    content->setContentsMargins(24, 12, 24, 12);
-    content->addWidget(importButton, 0, Qt::AlignLeft);
-    content->addWidget(m_sessionList, 1);
-    layout->addLayout(content, 1);
-
-    m_meTutorial = new TutorialOverlay(m_mePage);
-    m_ui->stack->addWidget(m_mePage);
-}
-
-void MainWindow::openMePage()
-{
-    hidePageTutorials();
-    refreshMePage();
-    fadeToPage(m_mePage);
-    syncNavCheckedToPage();
-}
-
-void MainWindow::refreshMePage()
-{
-    if (!m_mePage || !m_sessionList)
-        return;
-    m_sessionList->clear();
-    for (const SessionInfo &info : m_db.listSessions()) {
-        auto *item = new QListWidgetItem(info.title.trimmed().isEmpty() ? QStringLiteral("未命名的故事") : info.title);
-        item->setData(256, info.id);
-        m_sessionList->addItem(item);
-    }
-}
-
-// ---- Community ----
-
-void MainWindow::buildCommunityPage()
-{
-    m_communityPage = newPage(QStringLiteral("communityPage"));
-    auto *layout = new QVBoxLayout(m_communityPage);
-    layout->setContentsMargins(0, 0, 0, 0);
-    NavBar nav = buildNavBar(m_communityPage);
-    m_communityNavStory = nav.story;
-    m_communityNavMe = nav.me;
-    m_communityNavCommunity = nav.community;
-    m_communityNavMessages = nav.messages;
-    auto *theme = new QPushButton(QStringLiteral("主题"), nav.bar);
-    theme->setObjectName(QStringLiteral("ghostButton"));
-    nav.layout->addWidget(theme);
-    layout->addWidget(nav.bar);
-    layout->addStretch(1);
-    connect(m_communityNavStory, &QPushButton::clicked, this, [this] {
-        hidePageTutorials();
-        fadeToPage(m_startPage);
-        syncNavCheckedToPage();
-    });
-    connect(m_communityNavMe, &QPushButton::clicked, this, &MainWindow::openMePage);
-    connect(m_communityNavCommunity, &QPushButton::clicked, this, [this] { syncNavCheckedToPage(); });
-    connect(m_communityNavMessages, &QPushButton::clicked, this, &MainWindow::openMessagesPage);
-    connect(theme, &QPushButton::clicked, this, &MainWindow::openThemeDialog);
-    m_communityTutorial = new TutorialOverlay(m_communityPage);
-    m_ui->stack->addWidget(m_communityPage);
-}
-
-void MainWindow::openCommunityPage()
-{
-    if (!ensureCommunityLogin())
-        return;
-    hidePageTutorials();
-    refreshCommunityFeed();
-    refreshMessageBadge();
-    fadeToPage(m_communityPage);
-    syncNavCheckedToPage();
-}
-
-void MainWindow::refreshCommunityFeed()
-{
-    ++m_feedGeneration;
-}
-
-void MainWindow::openCommunityPost(int postId)
-{
-    Q_UNUSED(postId);
+    // Nothing to caption until the thread loads.
+    if (view.commentCaption)
+        view.commentCaption->hide();
 }
 
 void MainWindow::openUserProfileDialog(int userId)
@@ -225,15 +44,20 @@ void MainWindow::openUserProfileDialog(int userId)
         openMePage();
 }
 
-void MainWindow::makeProfileClickable(QWidget *widget, int userId)
+void MainWindow::openFollowListDialog(bool followers)
 {
-    if (!widget || userId <= 0)
-        return;
-    widget->setCursor(Qt::PointingHandCursor);
-    widget->setProperty("profileUserId", userId);
-    if (widget->toolTip().isEmpty())
-        widget->setToolTip(QStringLiteral("点击查看主页"));
-    widget->installEventFilter(this);
+    Q_UNUSED(followers);
+}
+
+void MainWindow::openShareStoryDialog()
+{
+    ensureCommunityLogin();
+}
+
+void MainWindow::openModerationDialog()
+{
+    if (!m_community || !m_currentUser.isAdmin)
+        modal::information(this, QStringLiteral("审核"), QStringLiteral("只有管理员可以审核。"));
 }
 
 // ---- Chats ----

@@ -103,11 +103,14 @@ void MainWindow::checkForUpdates()
 
 void MainWindow::promptUpdate(const QString &latest, const QString &notes, const QString &url)
 {
-    const int choice = modal::choose(this, QMessageBox::Information, QStringLiteral("发现新版本"),
-                                     QStringLiteral("栎湾扮演者 %1 已发布（当前 %2）").arg(latest, ownVersion()), notes,
-                                     {QStringLiteral("下载并更新"), QStringLiteral("以后再说")});
-    if (choice == 0)
-        startUpdateDownload(url, latest);
+    // The check answers on its own time: wait for any box that is open.
+    modal::whenClosed(this, [this, latest, notes, url] {
+        const int choice = modal::choose(this, QMessageBox::Information, QStringLiteral("发现新版本"),
+                                         QStringLiteral("栎湾扮演者 %1 已发布（当前 %2）").arg(latest, ownVersion()),
+                                         notes, {QStringLiteral("下载并更新"), QStringLiteral("以后再说")});
+        if (choice == 0)
+            startUpdateDownload(url, latest);
+    });
 }
 
 void MainWindow::startUpdateDownload(const QString &url, const QString &version)

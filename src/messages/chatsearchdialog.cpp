@@ -1,6 +1,6 @@
 #include "messages/chatsearchdialog.h"
 
-#include "messages/communitydisplay_standin.h"
+#include "community/communitydisplay.h"
 #include "theme/themepalette.h"
 
 #include <QJsonArray>

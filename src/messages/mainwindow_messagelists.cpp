@@ -4,7 +4,7 @@
 #include "app/mainwindow.h"
 
 #include "messages/chatsettings.h"
-#include "messages/communitydisplay_standin.h"
+#include "community/communitydisplay.h"
 #include "messages/conversationsummary.h"
 #include "messages/inboxtexts.h"
 #include "messages/messagelists.h"

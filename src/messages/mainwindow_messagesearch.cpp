@@ -3,7 +3,7 @@
 // (jump into that chat). Each fills the results box its card hands over.
 #include "app/mainwindow.h"
 
-#include "messages/communitydisplay_standin.h"
+#include "community/communitydisplay.h"
 #include "messages/inboxtexts.h"
 #include "messages/messagescards.h"
 #include "story/presentation/avatarhelpers.h"

@@ -1,6 +1,6 @@
 #include "messages/notificationsdialog.h"
 
-#include "messages/communitydisplay_standin.h"
+#include "community/communitydisplay.h"
 #include "messages/messagescards.h"
 
 #include <QHBoxLayout>

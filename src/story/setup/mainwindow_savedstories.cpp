@@ -4,6 +4,7 @@
 
 #include "account/playerdisplayname.h"
 #include "app/modal.h"
+#include "story/presentation/htmlescape.h"
 #include "story/setup/savedstories.h"
 #include "theme/thememenu.h"
 
@@ -26,7 +27,8 @@ void MainWindow::refreshSessionList()
         m_continueButton->hide();
         return;
     }
-    m_continueButton->setText(continueButtonText(sessions.first().title));
+    // The title is the player's or an imported file's: an "&" in it is text.
+    m_continueButton->setText(escapeMnemonic(continueButtonText(sessions.first().title)));
     m_continueButton->show();
 }
 

@@ -23,6 +23,14 @@ void MainWindow::requestStoryState()
         return;
     abortStateRequest();
     ++m_stateGeneration;
+    // Without a relay the request cannot succeed: nothing is sent, the panel
+    // keeps its waiting text and the world gate does not wait for an answer.
+    if (!relayConfig().isConfigured()) {
+        renderStatePanel();
+        updateSendState();
+        endWorldGate();
+        return;
+    }
     const QByteArray body = turn::buildStateRequestBody(storySetupOf(*this), storyProgressOf(*this), m_storyState,
                                                         m_history, relayConfig().model);
     postStoryState(body, m_stateGeneration, 0);

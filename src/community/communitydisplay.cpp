@@ -1,0 +1,60 @@
+#include "community/communitydisplay.h"
+
+#include "account/profilehelpers.h"
+#include "story/turn/statevalues.h"
+#include "theme/themestyle.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QVBoxLayout>
+#include <QWidget>
+
+QLabel *makeBadge(const QString &text, const QString &color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    // Level titles come from the service.
+    label->setTextFormat(Qt::PlainText);
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    styleBadge(label, text, color);
+    return label;
+}
+
+QString communityTimeText(const QString &stamp)
+{
+    const QString t = stamp.trimmed();
+    if (t.isEmpty())
+        return QString();
+    QDateTime when = QDateTime::fromString(t, Qt::ISODate);
+    if (!when.isValid())
+        when = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!when.isValid())
+        return t;
+    if (when.timeSpec() == Qt::LocalTime)
+        when.setTimeSpec(Qt::UTC);
+    return when.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString communityExcerpt(const QString &text, int limit)
+{
+    QString s = text.trimmed();
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    while (s.contains(QLatin1String("  ")))
+        s.replace(QLatin1String("  "), QLatin1String(" "));
+    if (s.size() > limit)
+        return turn::cutText(s, qMax(0, limit)).trimmed() + QStringLiteral("…");
+    return s;
+}
+
+void clearWidgets(QVBoxLayout *layout)
+{
+    if (!layout)
+        return;
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
