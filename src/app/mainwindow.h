@@ -12,6 +12,7 @@
 #include "community/communitypage.h"
 #include "messages/chatrowmap.h"
 #include "messages/messagespagestate.h"
+#include "messages/notificationrules.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -293,10 +294,24 @@ public:
     void performChatHistorySearch(const QString &query, QWidget *resultsBox);
     void openChatSearchDialog(int peerId, const QString &peerName, const ChatRowMap &rows, QScrollArea *scrollArea,
                               QWidget *column);
+
+    // ---- Chat notifications and banner (messages/mainwindow_chatnotify.cpp) ----
     void startChatNotifications();
+    void pollChatNotifications();
+    void pollGroupChatNotifications();
+    void showChatBanner(int id, const QString &name, const QString &body, bool isGroup);
+    void positionChatBanner();
+
+    // ---- Badge, moderation toast, notifications dialog (messages/mainwindow_badge.cpp) ----
     void refreshMessageBadge();
-    void openNotificationsDialog();
+    void applyMessageBadge();  // writes the counters into the four "消息" tabs
+    void showNotifyToast(int count);
     void positionNotifyToast();
+    void openNotificationsDialog();
+    // A change of account or a logout: the unread tables, the counters and
+    // the moderation mark start afresh, answers on their way are dropped,
+    // banner and toast go away and the tabs are redrawn.
+    void resetInboxNotifications();
 
     // ---- Chats (chat/) ----
     void openChatDialog(int peerId, const QString &nickname);
@@ -537,20 +552,29 @@ public:
     MessagesPageState m_messagesState;
 
     // ---- Badge, banner and toast ----
-    int m_moderationUnread = 0;  // unread moderation notifications, never negative
-    int m_moderationSeen = -1;   // the count of the previous unread answer; -1 before the first
-    QWidget *m_notifyToast = nullptr;
-    QTimer *m_notifyToastTimer = nullptr;
-    QWidget *m_chatBanner = nullptr;
+    // The poll of conversations and groups, and the counts of its previous answers.
+    QTimer *m_chatPollTimer = nullptr;  // every 7 s; null until started
+    QHash<int, int> m_peerUnread;       // peer id -> unread count at the previous poll
+    bool m_peerUnreadPrimed = false;    // a private answer was recorded; nothing is announced before
+    QHash<int, int> m_groupUnreadSeen;  // group id -> unread count at the previous poll
+    bool m_groupUnreadPrimed = false;
+    // The banner (a tool window over the main window or its modal dialog) and
+    // what it announces.
+    QWidget *m_chatBanner = nullptr;  // a QFrame
     QLabel *m_chatBannerAvatar = nullptr;
-    QTimer *m_chatBannerTimer = nullptr;
-    int m_bannerPeerId = 0;
-    int m_bannerGroupId = 0;
+    QLabel *m_chatBannerTitle = nullptr;
+    QLabel *m_chatBannerBody = nullptr;
+    QTimer *m_chatBannerTimer = nullptr;  // slides the banner out 5 s after the last announcement
+    int m_bannerPeerId = 0;               // 0 for a group
+    int m_bannerGroupId = 0;              // 0 for a private conversation
     bool m_bannerIsGroup = false;
     QString m_bannerName;
-    int m_lastNotificationCount = -1;
-    QHash<int, int> m_peerUnread;      // peer id -> unread count at the previous poll
-    bool m_peerUnreadPrimed = false;
-    QHash<int, int> m_groupUnreadSeen; // group id -> unread count at the previous poll
-    bool m_groupUnreadPrimed = false;
+    // The badge's counters, never negative, and the moderation toast.
+    int m_privateUnreadTotal = 0;
+    int m_groupUnreadTotal = 0;
+    int m_moderationUnread = 0;  // unread moderation notifications
+    int m_moderationSeen = -1;   // the count of the previous unread answer; -1 before the first
+    QLabel *m_notifyToast = nullptr;
+    QTimer *m_notifyToastTimer = nullptr;  // fades the toast out 6 s after it was shown
+    NotificationAnswerOrders m_notifyOrder;  // late answers of the polls and the badge are dropped
 };

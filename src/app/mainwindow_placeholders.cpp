@@ -60,24 +60,6 @@ void MainWindow::openModerationDialog()
         modal::information(this, QStringLiteral("审核"), QStringLiteral("只有管理员可以审核。"));
 }
 
-// ---- Messages ----
-// The messages page itself lives in messages/; what is left here belongs to
-// the badge, the notification polling and the notifications dialog.
-
-// Stand-in until the notification polling lands.
-void MainWindow::startChatNotifications() {}
-
-void MainWindow::refreshMessageBadge() {}
-void MainWindow::openNotificationsDialog() {}
-
-void MainWindow::positionNotifyToast()
-{
-    if (!m_notifyToast)
-        return;
-    m_notifyToast->move(std::max(16, width() - m_notifyToast->width() - 32),
-                        std::max(16, height() - m_notifyToast->height() - 104));
-}
-
 // ---- Chats ----
 
 void MainWindow::openChatDialog(int peerId, const QString &nickname)
