@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
@@ -50,6 +52,9 @@ class QVBoxLayout;
 class QWidget;
 class TutorialOverlay;
 class DossierPanel;
+
+// The rows of one open chat window by message id (chat/chatwindow.h).
+using ChatRowMap = std::shared_ptr<QHash<int, QPointer<QWidget>>>;
 
 // The window's fixed skeleton: a central widget whose only child is the page stack.
 struct MainWindowForm
@@ -224,6 +229,7 @@ public:
     void logoutCommunity();
     void resetAccountState();
     void applySelfAvatar(const QPixmap &picture);
+    void refreshAvatar(int userId, bool hasAvatar, int version, QLabel *label, int size);
     void changeAvatar();
     void openMePage();
     void refreshMePage();
@@ -243,9 +249,14 @@ public:
     void refreshMessageBadge();
     void openNotificationsDialog();
     void positionNotifyToast();
+    void openChatSearchDialog(int peerId, const QString &peerName, const ChatRowMap &rows, QScrollArea *scrollArea,
+                              QWidget *column);
 
     // ---- Chats (chat/) ----
+    // Each open chat is a ChatWindow (chat/chatwindow.h) that keeps its own
+    // state and deletes itself when closed; the main window keeps none of it.
     void openChatDialog(int peerId, const QString &nickname);
+    void showMergedForward(QWidget *parent, const QString &text);
     void openGroupChat(int groupId, const QString &groupName);
     void openCreateGroupDialog();
 

@@ -6,6 +6,7 @@
 #include "app/modal.h"
 #include "account/selfavatarfile.h"
 #include "app/navbar.h"
+#include "story/presentation/avatarhelpers.h"
 #include "tutorial/tutorialoverlay.h"
 
 #include <QDir>
@@ -57,6 +58,36 @@ void MainWindow::applySelfAvatar(const QPixmap &picture)
     m_selfAvatar = picture;
     g_selfAvatarReady = !picture.isNull();
     registerSelfAvatarResource();
+}
+
+// Stand-in until the shared avatar cache is built: a cached picture of the
+// right version, else a download, else the initials.
+void MainWindow::refreshAvatar(int userId, bool hasAvatar, int version, QLabel *label, int size)
+{
+    if (!label)
+        return;
+    if (!hasAvatar) {
+        label->setText(avatarInitials(userId == m_currentUser.id ? m_currentUser.nickname : QString()));
+        drawInitialAvatar(label, size, m_theme);
+        return;
+    }
+    if (m_avatarCache.contains(userId) && m_avatarCacheVersion.value(userId) == version) {
+        setAvatarPixmap(label, m_avatarCache.value(userId), size);
+        return;
+    }
+    if (!m_community)
+        return;
+    QPointer<QLabel> guard(label);
+    m_community->fetchAvatar(userId, version, [this, guard, userId, version, size](bool ok, const QByteArray &bytes,
+                                                                                  const QString &) {
+        QPixmap picture;
+        if (!ok || !picture.loadFromData(bytes))
+            return;
+        m_avatarCache.insert(userId, picture);
+        m_avatarCacheVersion.insert(userId, version);
+        if (guard)
+            setAvatarPixmap(guard, picture, size);
+    });
 }
 
 // ---- Me page ----
@@ -246,6 +277,15 @@ void MainWindow::openMessagesPage()
 }
 
 void MainWindow::refreshMessagesPage() {}
+void MainWindow::openChatSearchDialog(int peerId, const QString &peerName, const ChatRowMap &rows,
+                                      QScrollArea *scrollArea, QWidget *column)
+{
+    Q_UNUSED(peerId);
+    Q_UNUSED(peerName);
+    Q_UNUSED(rows);
+    Q_UNUSED(scrollArea);
+    Q_UNUSED(column);
+}
 void MainWindow::refreshMessageBadge() {}
 void MainWindow::openNotificationsDialog() {}
 
@@ -259,15 +299,10 @@ void MainWindow::positionNotifyToast()
 
 // ---- Chats ----
 
-void MainWindow::openChatDialog(int peerId, const QString &nickname)
+void MainWindow::showMergedForward(QWidget *parent, const QString &text)
 {
-    Q_UNUSED(nickname);
-    if (peerId <= 0 || peerId == m_currentUser.id)
-        return;
-    if (!m_community || !m_community->hasToken() || m_offlineMode) {
-        modal::information(this, QStringLiteral("社区未连接"), QStringLiteral("登录社区之后才能私聊。"));
-        return;
-    }
+    Q_UNUSED(parent);
+    Q_UNUSED(text);
 }
 
 void MainWindow::openGroupChat(int groupId, const QString &groupName)

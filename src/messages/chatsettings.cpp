@@ -36,3 +36,42 @@ void setChatMuted(int ownId, int peerId, bool group, bool muted)
     QSettings settings;
     settings.setValue(chatLocalKey(group ? QStringLiteral("muteGroup") : QStringLiteral("mute"), ownId, peerId), muted);
 }
+
+QString chatDraft(int ownId, int peerId, bool group)
+{
+    if (ownId <= 0 || peerId <= 0)
+        return QString();
+    QSettings settings;
+    return settings.value(chatLocalKey(group ? QStringLiteral("draftGroup") : QStringLiteral("draft"), ownId, peerId))
+        .toString();
+}
+
+void setChatDraft(int ownId, int peerId, bool group, const QString &text)
+{
+    if (ownId <= 0 || peerId <= 0)
+        return;
+    QSettings settings;
+    const QString key = chatLocalKey(group ? QStringLiteral("draftGroup") : QStringLiteral("draft"), ownId, peerId);
+    if (text.trimmed().isEmpty())
+        settings.remove(key);
+    else
+        settings.setValue(key, text);
+}
+
+QString chatWallpaperFile(int ownId, int peerId, bool group)
+{
+    QSettings settings;
+    return settings
+        .value(chatLocalKey(group ? QStringLiteral("wallpaperGroup") : QStringLiteral("wallpaper"), ownId, peerId))
+        .toString();
+}
+
+void setChatWallpaperFile(int ownId, int peerId, bool group, const QString &path)
+{
+    QSettings settings;
+    const QString key = chatLocalKey(group ? QStringLiteral("wallpaperGroup") : QStringLiteral("wallpaper"), ownId, peerId);
+    if (path.isEmpty())
+        settings.remove(key);
+    else
+        settings.setValue(key, path);
+}

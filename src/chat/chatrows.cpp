@@ -1,0 +1,397 @@
+// The row builder of the chat window: one row per message id, a time divider
+// before a message that follows the previous one by five minutes or more,
+// bubbles by kind, and media downloaded on demand into each bubble's buffer.
+#include "chat/chatwindow.h"
+
+#include "app/mainwindow.h"
+#include "chat/chatformat.h"
+#include "chat/chatmedia.h"
+#include "chat/chatrecall.h"
+#include "chat/chatvoicehooks.h"
+#include "community/communitytime.h"
+#include "platform/privatetemp.h"
+#include "story/presentation/avatarhelpers.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int PictureSide = 172;
+constexpr int DividerGapSeconds = 299;
+
+using MediaBuffer = std::shared_ptr<QByteArray>;
+
+// Downloads the media of a message into a bubble's buffer. `done` runs only
+// while the window still exists, with whether the bytes came.
+void downloadMedia(const QPointer<ChatWindow> &window, int id, const MediaBuffer &buffer,
+                   std::function<void(bool)> done)
+{
+    if (!window || id <= 0 || !window->client())
+        return;
+    window->conversation().fetchMedia(*window->client(), id,
+                                      [window, buffer, done](bool ok, const QByteArray &bytes, const QString &) {
+                                          if (!window)
+                                              return;
+                                          if (ok)
+                                              *buffer = bytes;
+                                          done(ok);
+                                      });
+}
+
+// The bytes in the buffer, downloaded first when it is empty.
+void withMedia(const QPointer<ChatWindow> &window, int id, const MediaBuffer &buffer,
+               const std::function<void(const QByteArray &)> &use)
+{
+    if (!window)
+        return;
+    if (!buffer->isEmpty()) {
+        use(*buffer);
+        return;
+    }
+    downloadMedia(window, id, buffer, [buffer, use](bool ok) {
+        if (ok)
+            use(*buffer);
+    });
+}
+
+// A row holding one centred widget (a time divider or a recall notice).
+QWidget *centredRow(QWidget *parent, QWidget *inner)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    layout->addWidget(inner, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    return row;
+}
+
+// Shows the picture covering the button; bytes that do not decode change nothing.
+bool applyPicture(QPushButton *button, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    QPixmap picture;
+    if (!picture.loadFromData(bytes))
+        return false;
+    const QPixmap covered =
+        picture.scaled(PictureSide, PictureSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QPixmap cropped = covered.copy((covered.width() - PictureSide) / 2, (covered.height() - PictureSide) / 2,
+                                         PictureSide, PictureSide);
+    button->setText(QString());
+    button->setIcon(QIcon(cropped));
+    button->setIconSize(QSize(PictureSide, PictureSide));
+    return true;
+}
+
+void showPictureViewer(ChatWindow *window, const QByteArray &bytes)
+{
+    QPixmap picture;
+    if (!picture.loadFromData(bytes))
+        return;
+    auto *viewer = new QDialog(window);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->setWindowTitle(QStringLiteral("图片"));
+    auto *layout = new QVBoxLayout(viewer);
+    auto *label = new QLabel(viewer);
+    label->setPixmap(picture.scaled(760, 760, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    layout->addWidget(label);
+    viewer->resize(std::min(800, picture.width() + 40), std::min(800, picture.height() + 40));
+    viewer->show();
+}
+
+QPushButton *mediaButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+QWidget *ChatWindow::insertRow(QWidget *row)
+{
+    columnLayout->insertWidget(columnLayout->count() - 1, row);
+    return row;
+}
+
+void ChatWindow::applyScrollRule(bool own)
+{
+    QScrollBar *bar = scrollArea->verticalScrollBar();
+    if (own || bar->maximum() - bar->value() <= 90)
+        QTimer::singleShot(0, scrollArea, [this] { scrollToEnd(); });
+}
+
+void ChatWindow::buildRow(const QJsonObject &message, const QByteArray &media)
+{
+    const ChatMessageFields f = ChatMessageFields::from(message);
+    const ChatTraits &t = traits();
+    currentMessage = message;
+    if (f.id > 0) {
+        if (f.recalled)
+            messages.remove(f.id);
+        else
+            messages.insert(f.id, message);
+    }
+
+    if (f.id > 0 && rows->contains(f.id)) {
+        QWidget *row = rows->value(f.id);
+        if (!row)
+            return;
+        if (f.recalled) {
+            markRowRecalled(row, m_conversation->recallText(f));
+        } else if (QLabel *mark = readMarks.value(f.id)) {
+            mark->setText(f.read ? QStringLiteral("已读") : QStringLiteral("未读"));
+        }
+        return;
+    }
+
+    emptyHint->hide();
+    if (f.recalled) {
+        QWidget *row = insertRow(centredRow(column, makeRecallTip(nullptr, m_conversation->recallText(f))));
+        if (f.id > 0) {
+            rows->insert(f.id, row);
+            rowFromMe.insert(f.id, f.fromMe);
+        }
+        applyScrollRule(f.fromMe);
+        return;
+    }
+
+    const QDateTime time = chatParseTime(f.createdAt);
+    if (time.isValid()) {
+        if (!lastDividerTime.isValid() || lastDividerTime.secsTo(time) > DividerGapSeconds) {
+            const QString divider = chatTimeDividerText(f.createdAt);
+            if (!divider.isEmpty()) {
+                auto *pill = new QLabel(divider);
+                pill->setAlignment(Qt::AlignCenter);
+                pill->setStyleSheet(pillStyle);
+                insertRow(centredRow(column, pill));
+            }
+        }
+        lastDividerTime = time;
+    }
+
+    auto *row = new QWidget(column);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(6);
+
+    // Avatar
+    const CommunityUser &me = main->m_currentUser;
+    const ChatSender sender = f.fromMe ? ChatSender{} : m_conversation->sender(f);
+    auto *avatar = new QLabel(row);
+    avatar->setObjectName(QStringLiteral("commAvatar"));
+    avatar->setFixedSize(t.avatarSize, t.avatarSize);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setTextFormat(Qt::PlainText);
+    avatar->setText(avatarInitials(f.fromMe ? me.nickname : sender.initialsName));
+    drawInitialAvatar(avatar, t.avatarSize, main->m_theme);
+    if (f.fromMe) {
+        main->refreshAvatar(me.id, me.hasAvatar, me.avatarVersion, avatar, t.avatarSize);
+        main->makeProfileClickable(avatar, me.id);
+    } else {
+        if (sender.hasAvatar)
+            main->refreshAvatar(sender.userId, true, sender.avatarVersion, avatar, t.avatarSize);
+        main->makeProfileClickable(avatar, sender.userId);
+    }
+
+    auto *bubbleColumn = new QVBoxLayout;
+    bubbleColumn->setContentsMargins(0, 0, 0, 0);
+    bubbleColumn->setSpacing(t.bubbleSpacing);
+    const Qt::Alignment side = f.fromMe ? Qt::AlignRight : Qt::AlignLeft;
+    if (t.senderNames && !f.fromMe && !sender.shownName.isEmpty()) {
+        auto *nameLabel = new QLabel(row);
+        nameLabel->setObjectName(QStringLiteral("commMeta"));
+        nameLabel->setTextFormat(Qt::PlainText);
+        nameLabel->setText(sender.shownName);
+        bubbleColumn->addWidget(nameLabel, 0, Qt::AlignLeft);
+    }
+
+    QWidget *bubble = nullptr;
+    const QPointer<ChatWindow> self(this);
+    const int id = f.id;
+    if (t.mergedForwardCards && f.kind == QLatin1String("text") && f.body.startsWith(QStringLiteral("【合并转发】"))) {
+        const QStringList parts = f.body.split(QLatin1Char('\n'));
+        auto *card = mediaButton(QStringLiteral("合并转发的聊天记录\n%1\n共 %2 条 · 点击查看")
+                                     .arg(parts.first())
+                                     .arg(parts.size() - 1),
+                                 row);
+        card->setObjectName(QStringLiteral("mergedForwardCard"));
+        card->setMaximumWidth(maxBubbleWidth);
+        card->setMinimumHeight(78);
+        card->setStyleSheet(chatMergedCardStyle(colours, f.fromMe));
+        if (!f.createdAt.isEmpty())
+            card->setToolTip(chatPlainToolTip(communityTimeText(f.createdAt)));
+        const QString body = f.body;
+        connect(card, &QPushButton::clicked, this, [self, body] {
+            if (self)
+                self->main->showMergedForward(self, body);
+        });
+        bubble = card;
+    } else if (!f.body.isEmpty() || f.kind == QLatin1String("text")) {
+        auto *label = new QLabel(row);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(f.body);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setMaximumWidth(maxBubbleWidth);
+        label->setStyleSheet(chatTextBubbleStyle(colours, f.fromMe));
+        if (!f.createdAt.isEmpty())
+            label->setToolTip(chatPlainToolTip(communityTimeText(f.createdAt)));
+        bubble = label;
+    } else if (f.kind == QLatin1String("image")) {
+        auto *picture = mediaButton(QString(), row);
+        picture->setFixedSize(PictureSide, PictureSide);
+        picture->setStyleSheet(chatPictureBubbleStyle());
+        const MediaBuffer buffer = std::make_shared<QByteArray>(media);
+        const QPointer<QPushButton> guard(picture);
+        applyPicture(picture, *buffer);
+        auto fetched = [guard, buffer](bool ok) {
+            if (!guard)
+                return false;
+            if (ok)
+                applyPicture(guard, *buffer);
+            else
+                guard->setText(QStringLiteral("点击查看"));
+            return ok;
+        };
+        if (buffer->isEmpty() && id > 0) {
+            picture->setText(QStringLiteral("加载中…"));
+            downloadMedia(self, id, buffer, fetched);
+        }
+        connect(picture, &QPushButton::clicked, this, [self, id, buffer, fetched] {
+            if (!self)
+                return;
+            if (!buffer->isEmpty()) {
+                showPictureViewer(self, *buffer);
+                return;
+            }
+            downloadMedia(self, id, buffer, [self, buffer, fetched](bool ok) {
+                if (fetched(ok) && self)
+                    showPictureViewer(self, *buffer);
+            });
+        });
+        bubble = picture;
+    } else if (f.kind == QLatin1String("video")) {
+        auto *video = mediaButton(QStringLiteral("▶ 视频"), row);
+        video->setStyleSheet(chatVideoBubbleStyle(colours, f.fromMe));
+        const MediaBuffer buffer = std::make_shared<QByteArray>(media);
+        connect(video, &QPushButton::clicked, this, [self, id, buffer] {
+            withMedia(self, id, buffer, [](const QByteArray &bytes) {
+                openMediaBytes(bytes, QStringLiteral("video_%1.mp4").arg(QDateTime::currentMSecsSinceEpoch()));
+            });
+        });
+        bubble = video;
+    } else if (f.kind == QLatin1String("voice")) {
+        const MediaBuffer buffer = std::make_shared<QByteArray>(media);
+        bubble = makeChatVoiceBubble(row, f.fromMe, f.durationMs, id, colours,
+                                     [self, id, buffer](std::function<void(const QByteArray &)> use) {
+                                         withMedia(self, id, buffer, use);
+                                     });
+    } else if (f.kind == QLatin1String("file")) {
+        bubble = makeFileCard(row, f, std::make_shared<QByteArray>(media));
+    }
+
+    if (bubble) {
+        bubbleColumn->addWidget(bubble, 0, side);
+        installRowMenu(bubble, f.id, f.fromMe, row);
+    }
+    if (t.readMarks && f.fromMe && f.id > 0) {
+        auto *mark = new QLabel(f.read ? QStringLiteral("已读") : QStringLiteral("未读"), row);
+        mark->setStyleSheet(chatReadMarkStyle(colours));
+        bubbleColumn->addWidget(mark, 0, Qt::AlignRight);
+        readMarks.insert(f.id, mark);
+    }
+
+    if (f.fromMe) {
+        rowLayout->addStretch(1);
+        rowLayout->addLayout(bubbleColumn);
+        rowLayout->addWidget(avatar, 0, Qt::AlignTop);
+    } else {
+        rowLayout->addWidget(avatar, 0, Qt::AlignTop);
+        rowLayout->addLayout(bubbleColumn);
+        rowLayout->addStretch(1);
+    }
+    insertRow(row);
+    if (f.id > 0) {
+        rows->insert(f.id, row);
+        rowFromMe.insert(f.id, f.fromMe);
+    }
+    applyScrollRule(f.fromMe);
+}
+
+QWidget *ChatWindow::makeFileCard(QWidget *row, const ChatMessageFields &f, const std::shared_ptr<QByteArray> &buffer)
+{
+    auto *card = mediaButton(QString(), row);
+    card->setMinimumWidth(200);
+    card->setMaximumWidth(250);
+    card->setStyleSheet(chatFileCardStyle(colours, f.fromMe));
+    auto *layout = new QHBoxLayout(card);
+    layout->setContentsMargins(10, 9, 12, 9);
+    layout->setSpacing(8);
+    auto *icon = new QLabel(card);
+    icon->setFixedSize(26, 26);
+    icon->setStyleSheet(QStringLiteral("background:transparent;"));
+    icon->setPixmap(makeAttachIcon(true).pixmap(26, 26));
+    layout->addWidget(icon, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    layout->addLayout(texts, 1);
+
+    const QString shownName = chatFileDisplayName(f.fileName);
+    auto *nameLabel = new QLabel(card);
+    nameLabel->setTextFormat(Qt::PlainText);
+    nameLabel->setStyleSheet(chatFileNameStyle(colours, f.fromMe));
+    nameLabel->setText(nameLabel->fontMetrics().elidedText(shownName, Qt::ElideMiddle, 148));
+    nameLabel->setToolTip(chatPlainToolTip(f.fileName.isEmpty() ? shownName : f.fileName));
+    const QString sizeText = f.fileSize >= 1 ? humanFileSize(f.fileSize) : QStringLiteral("文件");
+    auto *sizeLabel = new QLabel(sizeText, card);
+    sizeLabel->setStyleSheet(chatFileSizeStyle(colours, f.fromMe));
+    texts->addWidget(nameLabel);
+    texts->addWidget(sizeLabel);
+    card->setMinimumHeight(layout->sizeHint().height());
+
+    const QString savedName = platform::safeBaseName(f.fileName);
+    auto open = [savedName](const QByteArray &bytes) {
+        openMediaBytes(bytes, QStringLiteral("file_%1_%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(savedName));
+    };
+    const QPointer<ChatWindow> self(this);
+    const QPointer<QPushButton> cardGuard(card);
+    const QPointer<QLabel> sizeGuard(sizeLabel);
+    const int id = f.id;
+    connect(card, &QPushButton::clicked, this, [self, id, buffer, open, cardGuard, sizeGuard, sizeText] {
+        if (!self)
+            return;
+        if (!buffer->isEmpty()) {
+            open(*buffer);
+            return;
+        }
+        if (id <= 0 || !self->client())
+            return;
+        if (cardGuard)
+            cardGuard->setEnabled(false);
+        if (sizeGuard)
+            sizeGuard->setText(QStringLiteral("下载中…"));
+        downloadMedia(self, id, buffer, [buffer, open, cardGuard, sizeGuard, sizeText](bool ok) {
+            if (cardGuard)
+                cardGuard->setEnabled(true);
+            if (sizeGuard)
+                sizeGuard->setText(ok ? sizeText : QStringLiteral("下载失败，点重试"));
+            if (ok)
+                open(*buffer);
+        });
+    });
+    return card;
+}
