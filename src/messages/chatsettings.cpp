@@ -9,24 +9,31 @@ QString chatLocalKey(const QString &kind, int ownId, int peerId)
 
 namespace {
 
-bool flag(const QString &kind, int ownId, int peerId)
+// The key of a value: its private kind, or that kind + "Group" for a group.
+QString keyOf(const char *kind, int ownId, int peerId, bool group)
+{
+    const QString name = QLatin1String(kind);
+    return chatLocalKey(group ? name + QStringLiteral("Group") : name, ownId, peerId);
+}
+
+bool flag(const char *kind, int ownId, int peerId, bool group)
 {
     if (ownId <= 0 || peerId <= 0)
         return false;
     QSettings settings;
-    return settings.value(chatLocalKey(kind, ownId, peerId), false).toBool();
+    return settings.value(keyOf(kind, ownId, peerId, group), false).toBool();
 }
 
 }  // namespace
 
 bool chatPinned(int ownId, int peerId, bool group)
 {
-    return flag(group ? QStringLiteral("pinGroup") : QStringLiteral("pin"), ownId, peerId);
+    return flag("pin", ownId, peerId, group);
 }
 
 bool chatMuted(int ownId, int peerId, bool group)
 {
-    return flag(group ? QStringLiteral("muteGroup") : QStringLiteral("mute"), ownId, peerId);
+    return flag("mute", ownId, peerId, group);
 }
 
 void setChatMuted(int ownId, int peerId, bool group, bool muted)
@@ -34,7 +41,7 @@ void setChatMuted(int ownId, int peerId, bool group, bool muted)
     if (ownId <= 0 || peerId <= 0)
         return;
     QSettings settings;
-    settings.setValue(chatLocalKey(group ? QStringLiteral("muteGroup") : QStringLiteral("mute"), ownId, peerId), muted);
+    settings.setValue(keyOf("mute", ownId, peerId, group), muted);
 }
 
 QString chatDraft(int ownId, int peerId, bool group)
@@ -42,8 +49,7 @@ QString chatDraft(int ownId, int peerId, bool group)
     if (ownId <= 0 || peerId <= 0)
         return QString();
     QSettings settings;
-    return settings.value(chatLocalKey(group ? QStringLiteral("draftGroup") : QStringLiteral("draft"), ownId, peerId))
-        .toString();
+    return settings.value(keyOf("draft", ownId, peerId, group)).toString();
 }
 
 void setChatDraft(int ownId, int peerId, bool group, const QString &text)
@@ -51,7 +57,7 @@ void setChatDraft(int ownId, int peerId, bool group, const QString &text)
     if (ownId <= 0 || peerId <= 0)
         return;
     QSettings settings;
-    const QString key = chatLocalKey(group ? QStringLiteral("draftGroup") : QStringLiteral("draft"), ownId, peerId);
+    const QString key = keyOf("draft", ownId, peerId, group);
     if (text.trimmed().isEmpty())
         settings.remove(key);
     else
@@ -61,15 +67,13 @@ void setChatDraft(int ownId, int peerId, bool group, const QString &text)
 QString chatWallpaperFile(int ownId, int peerId, bool group)
 {
     QSettings settings;
-    return settings
-        .value(chatLocalKey(group ? QStringLiteral("wallpaperGroup") : QStringLiteral("wallpaper"), ownId, peerId))
-        .toString();
+    return settings.value(keyOf("wallpaper", ownId, peerId, group)).toString();
 }
 
 void setChatWallpaperFile(int ownId, int peerId, bool group, const QString &path)
 {
     QSettings settings;
-    const QString key = chatLocalKey(group ? QStringLiteral("wallpaperGroup") : QStringLiteral("wallpaper"), ownId, peerId);
+    const QString key = keyOf("wallpaper", ownId, peerId, group);
     if (path.isEmpty())
         settings.remove(key);
     else
