@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -26,9 +27,52 @@
 namespace {
 
 constexpr int PictureSide = 172;
+// Rows made when a conversation opens, and made at a time as the view is
+// scrolled up to the oldest row on screen (within OlderRowsMargin pixels).
+constexpr int InitialRows = 60;
+constexpr int OlderRowsBatch = 24;
+// Time one turn of the event loop may spend making new rows.
+constexpr int RowTurnBudgetMs = 8;
 constexpr int DividerGapSeconds = 299;
 
 using MediaBuffer = std::shared_ptr<QByteArray>;
+
+// A text bubble: a selectable, wrapping label that remembers its height for
+// the last width it was asked about, since every layout pass of the column
+// asks each row again and the text of a bubble never changes.
+class TextBubble : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        if (width != m_width) {
+            m_width = width;
+            m_height = QLabel::heightForWidth(width);
+        }
+        return m_height;
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::ContentsRectChange)
+            m_width = -2;
+        QLabel::changeEvent(event);
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish)
+            m_width = -2;
+        return QLabel::event(event);
+    }
+
+private:
+    mutable int m_width = -2;
+    mutable int m_height = 0;
+};
 
 // Downloads the media of a message into a bubble's buffer. `done` runs only
 // while the window still exists, with whether the bytes came.
@@ -120,23 +164,110 @@ QPushButton *mediaButton(const QString &text, QWidget *parent)
 
 }  // namespace
 
-QWidget *ChatWindow::insertRow(QWidget *row)
+void ChatWindow::beginRows()
 {
-    columnLayout->insertWidget(columnLayout->count() - 1, row);
-    return row;
+    if (m_rowBatch++ == 0)
+        columnLayout->setEnabled(false);
+}
+
+void ChatWindow::endRows()
+{
+    if (--m_rowBatch > 0)
+        return;
+    const int count = int(m_entries.size());
+    if (m_builtEnd < count) {
+        if (m_firstBuilt == m_builtEnd) {
+            // No rows yet: only the newest messages get theirs now; older
+            // ones follow as the view is scrolled up to them.
+            m_firstBuilt = m_builtEnd = std::max(m_builtEnd, count - InitialRows);
+            buildPendingRows(-1);
+        } else {
+            buildPendingRows(RowTurnBudgetMs);
+        }
+    }
+    columnLayout->setEnabled(true);
+    columnLayout->invalidate();
+}
+
+void ChatWindow::buildPendingRows(int budgetMs)
+{
+    QElapsedTimer turn;
+    turn.start();
+    const int count = int(m_entries.size());
+    bool own = false;
+    int position = columnLayout->count() - 1;  // before the trailing stretch
+    while (m_builtEnd < count && (budgetMs < 0 || turn.elapsed() < budgetMs)) {
+        own |= m_entries[m_builtEnd].message.value(QLatin1String("fromMe")).toBool(false);
+        position += materialise(m_builtEnd, position);
+        ++m_builtEnd;
+    }
+    applyScrollRule(own);
+    // What is left gets its rows in the next turns of the event loop, so a
+    // long list never holds the window up for more than a frame or so.
+    if (m_builtEnd < count && !m_pendingRowsScheduled) {
+        m_pendingRowsScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_pendingRowsScheduled = false;
+            beginRows();
+            endRows();
+        });
+    }
+}
+
+void ChatWindow::buildOlderRows()
+{
+    if (m_firstBuilt <= 0 || m_rowBatch > 0)
+        return;
+    const int from = std::max(0, m_firstBuilt - OlderRowsBatch);
+    QScrollBar *bar = scrollArea->verticalScrollBar();
+    const int oldMaximum = bar->maximum();
+    const int oldValue = bar->value();
+    const QJsonObject handling = currentMessage;
+    beginRows();
+    int position = 1;  // after the empty-conversation hint
+    for (int i = from; i < m_firstBuilt; ++i)
+        position += materialise(i, position);
+    m_firstBuilt = from;
+    endRows();
+    currentMessage = handling;
+    // Keep the rows that were on screen where they were.
+    connect(bar, &QScrollBar::rangeChanged, this,
+            [bar, oldMaximum, oldValue](int, int maximum) { bar->setValue(oldValue + maximum - oldMaximum); },
+            Qt::SingleShotConnection);
+}
+
+void ChatWindow::scheduleOlderRows()
+{
+    if (m_firstBuilt <= 0 || m_olderRowsPending)
+        return;
+    m_olderRowsPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_olderRowsPending = false;
+        buildOlderRows();
+    });
 }
 
 void ChatWindow::applyScrollRule(bool own)
 {
     QScrollBar *bar = scrollArea->verticalScrollBar();
-    if (own || bar->maximum() - bar->value() <= 90)
+    if (own || bar->maximum() - bar->value() <= 90) {
         QTimer::singleShot(0, scrollArea, [this] { scrollToEnd(); });
+        // The new rows may be laid out only after that: the range they
+        // bring keeps the view at the end too.
+        m_followEnd = true;
+    }
 }
 
 void ChatWindow::buildRow(const QJsonObject &message, const QByteArray &media)
 {
+    beginRows();
+    acceptMessage(message, media);
+    endRows();
+}
+
+void ChatWindow::acceptMessage(const QJsonObject &message, const QByteArray &media)
+{
     const ChatMessageFields f = ChatMessageFields::from(message);
-    const ChatTraits &t = traits();
     currentMessage = message;
     if (f.id > 0) {
         if (f.recalled)
@@ -145,43 +276,80 @@ void ChatWindow::buildRow(const QJsonObject &message, const QByteArray &media)
             messages.insert(f.id, message);
     }
 
-    if (f.id > 0 && rows->contains(f.id)) {
+    // A message shown already: only a recall or its read mark changes.
+    if (f.id > 0 && m_entryIndex.contains(f.id)) {
+        Entry &entry = m_entries[m_entryIndex.value(f.id)];
+        if (!entry.built) {
+            if (f.recalled)
+                entry.message.insert(QStringLiteral("recalled"), true);
+            else
+                entry.message.insert(QStringLiteral("readAt"), message.value(QLatin1String("readAt")));
+            return;
+        }
         QWidget *row = rows->value(f.id);
         if (!row)
             return;
-        if (f.recalled) {
+        if (f.recalled)
             markRowRecalled(row, m_conversation->recallText(f));
-        } else if (QLabel *mark = readMarks.value(f.id)) {
+        else if (QLabel *mark = readMarks.value(f.id))
             mark->setText(f.read ? QStringLiteral("已读") : QStringLiteral("未读"));
-        }
         return;
     }
 
     emptyHint->hide();
-    if (f.recalled) {
-        QWidget *row = insertRow(centredRow(column, makeRecallTip(nullptr, m_conversation->recallText(f))));
-        if (f.id > 0) {
-            rows->insert(f.id, row);
-            rowFromMe.insert(f.id, f.fromMe);
+    Entry entry;
+    entry.message = message;
+    entry.media = media;
+    if (!f.recalled) {
+        const QDateTime time = chatParseTime(f.createdAt);
+        if (time.isValid()) {
+            if (!lastDividerTime.isValid() || lastDividerTime.secsTo(time) > DividerGapSeconds)
+                entry.divider = chatTimeDividerText(f.createdAt);
+            lastDividerTime = time;
         }
-        applyScrollRule(f.fromMe);
-        return;
     }
-
-    const QDateTime time = chatParseTime(f.createdAt);
-    if (time.isValid()) {
-        if (!lastDividerTime.isValid() || lastDividerTime.secsTo(time) > DividerGapSeconds) {
-            const QString divider = chatTimeDividerText(f.createdAt);
-            if (!divider.isEmpty()) {
-                auto *pill = new QLabel(divider);
-                pill->setAlignment(Qt::AlignCenter);
-                pill->setStyleSheet(pillStyle);
-                insertRow(centredRow(column, pill));
-            }
-        }
-        lastDividerTime = time;
+    if (f.id > 0) {
+        m_entryIndex.insert(f.id, int(m_entries.size()));
+        rowFromMe.insert(f.id, f.fromMe);
     }
+    m_entries.append(entry);
+}
 
+int ChatWindow::materialise(int index, int position)
+{
+    Entry &entry = m_entries[index];
+    entry.built = true;
+    const QByteArray media = std::exchange(entry.media, QByteArray());
+    currentMessage = entry.message;
+    const ChatMessageFields f = ChatMessageFields::from(entry.message);
+    int inserted = 0;
+    auto insert = [this, &position, &inserted](QWidget *widget) {
+        columnLayout->insertWidget(position + inserted, widget);
+        widget->show();
+        ++inserted;
+        return widget;
+    };
+    QWidget *row = nullptr;
+    if (!entry.divider.isEmpty()) {
+        auto *pill = new QLabel(entry.divider);
+        pill->setAlignment(Qt::AlignCenter);
+        setRowStyle(pill, chatrowstyle::TimePill, false);
+        insert(centredRow(column, pill));
+    }
+    if (f.recalled || !entry.recallText.isEmpty()) {
+        const QString text = entry.recallText.isEmpty() ? m_conversation->recallText(f) : entry.recallText;
+        row = insert(centredRow(column, makeRecallTip(nullptr, text)));
+    } else {
+        row = insert(makeMessageRow(f, media));
+    }
+    if (f.id > 0)
+        rows->insert(f.id, row);
+    return inserted;
+}
+
+QWidget *ChatWindow::makeMessageRow(const ChatMessageFields &f, const QByteArray &media)
+{
+    const ChatTraits &t = traits();
     auto *row = new QWidget(column);
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -227,10 +395,9 @@ void ChatWindow::buildRow(const QJsonObject &message, const QByteArray &media)
                                      .arg(parts.first())
                                      .arg(parts.size() - 1),
                                  row);
-        card->setObjectName(QStringLiteral("mergedForwardCard"));
         card->setMaximumWidth(maxBubbleWidth);
         card->setMinimumHeight(78);
-        card->setStyleSheet(chatMergedCardStyle(colours, f.fromMe));
+        setRowStyle(card, chatrowstyle::MergedCard, f.fromMe);
         if (!f.createdAt.isEmpty())
             card->setToolTip(chatPlainToolTip(communityTimeText(f.createdAt)));
         const QString body = f.body;
@@ -240,20 +407,20 @@ void ChatWindow::buildRow(const QJsonObject &message, const QByteArray &media)
         });
         bubble = card;
     } else if (!f.body.isEmpty() || f.kind == QLatin1String("text")) {
-        auto *label = new QLabel(row);
+        auto *label = new TextBubble(row);
         label->setTextFormat(Qt::PlainText);
         label->setText(f.body);
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setMaximumWidth(maxBubbleWidth);
-        label->setStyleSheet(chatTextBubbleStyle(colours, f.fromMe));
+        setRowStyle(label, chatrowstyle::TextBubble, f.fromMe);
         if (!f.createdAt.isEmpty())
             label->setToolTip(chatPlainToolTip(communityTimeText(f.createdAt)));
         bubble = label;
     } else if (f.kind == QLatin1String("image")) {
         auto *picture = mediaButton(QString(), row);
         picture->setFixedSize(PictureSide, PictureSide);
-        picture->setStyleSheet(chatPictureBubbleStyle());
+        setRowStyle(picture, chatrowstyle::Picture, f.fromMe);
         const MediaBuffer buffer = std::make_shared<QByteArray>(media);
         const QPointer<QPushButton> guard(picture);
         applyPicture(picture, *buffer);
@@ -285,7 +452,7 @@ void ChatWindow::buildRow(const QJsonObject &message, const QByteArray &media)
         bubble = picture;
     } else if (f.kind == QLatin1String("video")) {
         auto *video = mediaButton(QStringLiteral("▶ 视频"), row);
-        video->setStyleSheet(chatVideoBubbleStyle(colours, f.fromMe));
+        setRowStyle(video, chatrowstyle::Video, f.fromMe);
         const MediaBuffer buffer = std::make_shared<QByteArray>(media);
         connect(video, &QPushButton::clicked, this, [self, id, buffer] {
             withMedia(self, id, buffer, [](const QByteArray &bytes) {
@@ -309,7 +476,7 @@ void ChatWindow::buildRow(const QJsonObject &message, const QByteArray &media)
     }
     if (t.readMarks && f.fromMe && f.id > 0) {
         auto *mark = new QLabel(f.read ? QStringLiteral("已读") : QStringLiteral("未读"), row);
-        mark->setStyleSheet(chatReadMarkStyle(colours));
+        setRowStyle(mark, chatrowstyle::ReadMark, true);
         bubbleColumn->addWidget(mark, 0, Qt::AlignRight);
         readMarks.insert(f.id, mark);
     }
@@ -323,12 +490,7 @@ void ChatWindow::buildRow(const QJsonObject &message, const QByteArray &media)
         rowLayout->addLayout(bubbleColumn);
         rowLayout->addStretch(1);
     }
-    insertRow(row);
-    if (f.id > 0) {
-        rows->insert(f.id, row);
-        rowFromMe.insert(f.id, f.fromMe);
-    }
-    applyScrollRule(f.fromMe);
+    return row;
 }
 
 QWidget *ChatWindow::makeFileCard(QWidget *row, const ChatMessageFields &f, const std::shared_ptr<QByteArray> &buffer)
@@ -336,13 +498,13 @@ QWidget *ChatWindow::makeFileCard(QWidget *row, const ChatMessageFields &f, cons
     auto *card = mediaButton(QString(), row);
     card->setMinimumWidth(200);
     card->setMaximumWidth(250);
-    card->setStyleSheet(chatFileCardStyle(colours, f.fromMe));
+    setRowStyle(card, chatrowstyle::FileCard, f.fromMe);
     auto *layout = new QHBoxLayout(card);
     layout->setContentsMargins(10, 9, 12, 9);
     layout->setSpacing(8);
     auto *icon = new QLabel(card);
     icon->setFixedSize(26, 26);
-    icon->setStyleSheet(QStringLiteral("background:transparent;"));
+    setRowStyle(icon, chatrowstyle::FileIcon, f.fromMe);
     icon->setPixmap(makeAttachIcon(true).pixmap(26, 26));
     layout->addWidget(icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
@@ -353,12 +515,12 @@ QWidget *ChatWindow::makeFileCard(QWidget *row, const ChatMessageFields &f, cons
     const QString shownName = chatFileDisplayName(f.fileName);
     auto *nameLabel = new QLabel(card);
     nameLabel->setTextFormat(Qt::PlainText);
-    nameLabel->setStyleSheet(chatFileNameStyle(colours, f.fromMe));
+    setRowStyle(nameLabel, chatrowstyle::FileName, f.fromMe);
     nameLabel->setText(nameLabel->fontMetrics().elidedText(shownName, Qt::ElideMiddle, 148));
     nameLabel->setToolTip(chatPlainToolTip(f.fileName.isEmpty() ? shownName : f.fileName));
     const QString sizeText = f.fileSize >= 1 ? humanFileSize(f.fileSize) : QStringLiteral("文件");
     auto *sizeLabel = new QLabel(sizeText, card);
-    sizeLabel->setStyleSheet(chatFileSizeStyle(colours, f.fromMe));
+    setRowStyle(sizeLabel, chatrowstyle::FileSize, f.fromMe);
     texts->addWidget(nameLabel);
     texts->addWidget(sizeLabel);
     card->setMinimumHeight(layout->sizeHint().height());

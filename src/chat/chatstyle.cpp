@@ -2,6 +2,9 @@
 
 #include "theme/themepalette.h"
 
+#include <QStringList>
+#include <QWidget>
+
 ChatColours ChatColours::forTheme(const QString &themeId)
 {
     const ThemePalette &p = themePalette(normalizeThemeId(themeId));
@@ -52,78 +55,84 @@ QString chatWindowStyleSheet(const ChatColours &c)
         .arg(handle, c.accent);
 }
 
-QString chatPillStyle(const ChatColours &c)
+namespace {
+
+QString pillDeclarations(const ChatColours &c)
 {
-    return QStringLiteral("QLabel { color:%1; font-size:10px; background:%2; border-radius:8px; padding:2px 8px; }")
+    return QStringLiteral("color:%1; font-size:10px; background:%2; border-radius:8px; padding:2px 8px;")
         .arg(c.sub, c.dark ? QStringLiteral("rgba(0,0,0,0.32)") : QStringLiteral("rgba(255,255,255,0.78)"));
 }
 
-QString chatTextBubbleStyle(const ChatColours &c, bool own)
+}  // namespace
+
+QString chatPillStyle(const ChatColours &c)
 {
-    if (own)
-        return QStringLiteral("QLabel { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); "
-                              "color:%3; border-radius:16px; border-top-right-radius:5px; padding:10px 14px; "
-                              "font-size:13px; }")
-            .arg(c.accent, c.accentDeep, c.onAccent);
-    return QStringLiteral("QLabel { background:%1; color:%2; border:1px solid %3; border-radius:16px; "
-                          "border-top-left-radius:5px; padding:10px 14px; font-size:13px; }")
-        .arg(c.cardAlt, c.text, c.border);
+    return QStringLiteral("QLabel { ") + pillDeclarations(c) + QStringLiteral(" }");
 }
 
-QString chatMergedCardStyle(const ChatColours &c, bool own)
+namespace {
+
+QString rule(const char *name, const char *side, const QString &body, const char *state = "")
 {
-    if (own)
-        return QStringLiteral("QPushButton { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, "
-                              "stop:1 %2); color:%3; border:none; border-radius:14px; border-top-right-radius:5px; "
-                              "padding:10px 14px; text-align:left; font-size:13px; }")
-            .arg(c.accent, c.accentDeep, c.onAccent);
-    return QStringLiteral("QPushButton { background:%1; color:%2; border:1px solid %3; border-radius:14px; "
-                          "border-top-left-radius:5px; padding:10px 14px; text-align:left; font-size:13px; }"
-                          "QPushButton:hover { background:%4; }")
-        .arg(c.cardAlt, c.text, c.border, c.hover);
+    QString selector = QStringLiteral("#") + QLatin1String(name);
+    if (*side)
+        selector += QStringLiteral("[own=\"%1\"]").arg(QLatin1String(side));
+    return selector + QLatin1String(state) + QStringLiteral(" { ") + body + QStringLiteral(" }");
 }
 
-QString chatPictureBubbleStyle()
+}  // namespace
+
+QString chatColumnStyleSheet(const ChatColours &c)
 {
-    return QStringLiteral("QPushButton { border:none; border-radius:12px; background:transparent; color:#7d8fa6; "
-                          "font-size:12px; }");
+    using namespace chatrowstyle;
+    const QString accentGradient =
+        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);").arg(c.accent, c.accentDeep);
+    QStringList rules;
+    rules << QStringLiteral("background: transparent;");
+    rules << rule(TextBubble, "true",
+                  accentGradient + QStringLiteral(" color:%1; border-radius:16px; border-top-right-radius:5px; "
+                                                  "padding:10px 14px; font-size:13px;").arg(c.onAccent));
+    rules << rule(TextBubble, "false",
+                  QStringLiteral("background:%1; color:%2; border:1px solid %3; border-radius:16px; "
+                                 "border-top-left-radius:5px; padding:10px 14px; font-size:13px;")
+                      .arg(c.cardAlt, c.text, c.border));
+    rules << rule(MergedCard, "true",
+                  accentGradient + QStringLiteral(" color:%1; border:none; border-radius:14px; "
+                                                  "border-top-right-radius:5px; padding:10px 14px; text-align:left; "
+                                                  "font-size:13px;").arg(c.onAccent));
+    rules << rule(MergedCard, "false",
+                  QStringLiteral("background:%1; color:%2; border:1px solid %3; border-radius:14px; "
+                                 "border-top-left-radius:5px; padding:10px 14px; text-align:left; font-size:13px;")
+                      .arg(c.cardAlt, c.text, c.border));
+    rules << rule(MergedCard, "false", QStringLiteral("background:%1;").arg(c.hover), ":hover");
+    rules << rule(Picture, "",
+                  QStringLiteral("border:none; border-radius:12px; background:transparent; color:#7d8fa6; "
+                                 "font-size:12px;"));
+    rules << rule(Video, "true",
+                  accentGradient + QStringLiteral(" color:%1; border:none; border-radius:14px; padding:10px 16px; "
+                                                  "font-size:13px;").arg(c.onAccent));
+    rules << rule(Video, "false",
+                  QStringLiteral("background:%1; color:%2; border:1px solid %3; border-radius:14px; "
+                                 "padding:10px 16px; font-size:13px;")
+                      .arg(c.cardAlt, c.text, c.border));
+    rules << rule(FileCard, "true", accentGradient + QStringLiteral(" border:none; border-radius:14px; padding:0px;"));
+    rules << rule(FileCard, "true", QStringLiteral("background:%1;").arg(c.accentDeep), ":hover");
+    rules << rule(FileCard, "false",
+                  QStringLiteral("background:%1; border:1px solid %2; border-radius:14px; padding:0px;")
+                      .arg(c.cardAlt, c.border));
+    rules << rule(FileCard, "false", QStringLiteral("background:%1;").arg(c.hover), ":hover");
+    rules << rule(FileIcon, "", QStringLiteral("background:transparent;"));
+    rules << rule(FileName, "true", QStringLiteral("color:%1; font-size:13px; background:transparent;").arg(c.onAccent));
+    rules << rule(FileName, "false", QStringLiteral("color:%1; font-size:13px; background:transparent;").arg(c.text));
+    rules << rule(FileSize, "true", QStringLiteral("color:%1; font-size:11px; background:transparent;").arg(c.onAccent));
+    rules << rule(FileSize, "false", QStringLiteral("color:%1; font-size:11px; background:transparent;").arg(c.muted));
+    rules << rule(ReadMark, "", QStringLiteral("color:%1; font-size:10px; background:transparent;").arg(c.muted));
+    rules << rule(TimePill, "", pillDeclarations(c));
+    return rules.join(QLatin1Char('\n'));
 }
 
-QString chatVideoBubbleStyle(const ChatColours &c, bool own)
+void setRowStyle(QWidget *widget, const char *name, bool own)
 {
-    if (own)
-        return QStringLiteral("QPushButton { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, "
-                              "stop:1 %2); color:%3; border:none; border-radius:14px; padding:10px 16px; "
-                              "font-size:13px; }")
-            .arg(c.accent, c.accentDeep, c.onAccent);
-    return QStringLiteral("QPushButton { background:%1; color:%2; border:1px solid %3; border-radius:14px; "
-                          "padding:10px 16px; font-size:13px; }")
-        .arg(c.cardAlt, c.text, c.border);
-}
-
-QString chatFileCardStyle(const ChatColours &c, bool own)
-{
-    if (own)
-        return QStringLiteral("QPushButton { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, "
-                              "stop:1 %2); border:none; border-radius:14px; padding:0px; }"
-                              "QPushButton:hover { background:%2; }")
-            .arg(c.accent, c.accentDeep);
-    return QStringLiteral("QPushButton { background:%1; border:1px solid %2; border-radius:14px; padding:0px; }"
-                          "QPushButton:hover { background:%3; }")
-        .arg(c.cardAlt, c.border, c.hover);
-}
-
-QString chatFileNameStyle(const ChatColours &c, bool own)
-{
-    return QStringLiteral("color:%1; font-size:13px; background:transparent;").arg(own ? c.onAccent : c.text);
-}
-
-QString chatFileSizeStyle(const ChatColours &c, bool own)
-{
-    return QStringLiteral("color:%1; font-size:11px; background:transparent;").arg(own ? c.onAccent : c.muted);
-}
-
-QString chatReadMarkStyle(const ChatColours &c)
-{
-    return QStringLiteral("QLabel { color:%1; font-size:10px; background:transparent; }").arg(c.muted);
+    widget->setObjectName(QLatin1String(name));
+    widget->setProperty("own", own);
 }

@@ -20,13 +20,25 @@ QString chatWindowStyleSheet(const ChatColours &colours);
 // The time-divider pill.
 QString chatPillStyle(const ChatColours &colours);
 
-// Bubbles of one side of the conversation (own: the accent gradient, the
-// other side: the alternate card colour with a border).
-QString chatTextBubbleStyle(const ChatColours &colours, bool own);
-QString chatMergedCardStyle(const ChatColours &colours, bool own);
-QString chatPictureBubbleStyle();
-QString chatVideoBubbleStyle(const ChatColours &colours, bool own);
-QString chatFileCardStyle(const ChatColours &colours, bool own);
-QString chatFileNameStyle(const ChatColours &colours, bool own);
-QString chatFileSizeStyle(const ChatColours &colours, bool own);
-QString chatReadMarkStyle(const ChatColours &colours);
+// The message column's style sheet: transparent, with the looks of the
+// bubbles, file cards, read marks and time dividers of its rows. A row's
+// widgets carry the object names below and the property "own" (true on the
+// user's own side), so the rows need no style sheets of their own.
+QString chatColumnStyleSheet(const ChatColours &colours);
+
+namespace chatrowstyle {
+inline const char *const TextBubble = "chatTextBubble";
+inline const char *const MergedCard = "mergedForwardCard";
+inline const char *const Picture = "chatPictureBubble";
+inline const char *const Video = "chatVideoBubble";
+inline const char *const FileCard = "chatFileCard";
+inline const char *const FileIcon = "chatFileIcon";
+inline const char *const FileName = "chatFileName";
+inline const char *const FileSize = "chatFileSize";
+inline const char *const ReadMark = "chatReadMark";
+inline const char *const TimePill = "chatTimePill";
+}  // namespace chatrowstyle
+
+class QWidget;
+// Names a row widget for the column's style sheet and puts it on its side.
+void setRowStyle(QWidget *widget, const char *name, bool own);

@@ -32,6 +32,7 @@ QWidget *makeChatVoiceBubble(QWidget *row, bool own, int durationMs, int message
     Q_UNUSED(bytes);
     auto *bubble = new QPushButton(QStringLiteral("语音 %1\"").arg(std::max(1, (durationMs + 999) / 1000)), row);
     bubble->setAutoDefault(false);
-    bubble->setStyleSheet(chatVideoBubbleStyle(colours, own));
+    Q_UNUSED(colours);
+    setRowStyle(bubble, chatrowstyle::Video, own);
     return bubble;
 }

@@ -94,7 +94,7 @@ void ChatWindow::buildLayout()
 
     scrollArea = plainScrollArea(this);
     column = new QWidget;
-    column->setStyleSheet(QStringLiteral("background: transparent;"));
+    column->setStyleSheet(chatColumnStyleSheet(colours));
     columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(10, 12, 10, 12);
     columnLayout->setSpacing(14);
@@ -106,6 +106,21 @@ void ChatWindow::buildLayout()
     scrollArea->setWidget(column);
     layout->addWidget(scrollArea, 1);
 
+    QScrollBar *bar = scrollArea->verticalScrollBar();
+    // Older rows are made when the view comes near the top, or while the rows
+    // there are do not fill it.
+    connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (value <= OlderRowsMargin)
+            scheduleOlderRows();
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_followEnd) {
+            m_followEnd = false;
+            bar->setValue(maximum);
+        }
+        if (maximum <= 0)
+            scheduleOlderRows();
+    });
     jumpButton = makeJumpToLatest(scrollArea);
     wallpaperSetter = makeChatBackdrop(this, scrollArea, theme, jumpButton);
     wallpaperSetter(chatWallpaperFile(myId, m_conversation->targetId(), t.group));
@@ -151,6 +166,9 @@ void ChatWindow::buildStickerPanel(QVBoxLayout *layout)
     panelLayout->addWidget(stickerTabs);
 
     auto *emojiPage = new QWidget;
+    // The page holds nothing but the emoji buttons.
+    emojiPage->setStyleSheet(QStringLiteral("QPushButton { border:none; background:transparent; padding:0; }"
+                                            "QPushButton:hover { background:rgba(0,0,0,0.07); border-radius:6px; }"));
     auto *emojiGrid = new QGridLayout(emojiPage);
     emojiGrid->setContentsMargins(4, 4, 4, 4);
     emojiGrid->setSpacing(2);
@@ -165,8 +183,6 @@ void ChatWindow::buildStickerPanel(QVBoxLayout *layout)
         button->setFixedSize(34, 30);
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(emojiFont);
-        button->setStyleSheet(QStringLiteral("QPushButton { border:none; background:transparent; padding:0; }"
-                                             "QPushButton:hover { background:rgba(0,0,0,0.07); border-radius:6px; }"));
         emojiGrid->addWidget(button, i / 8, i % 8);
         const QString text = emoji[i];
         connect(button, &QPushButton::clicked, this, [this, text] { insertEmoji(text); });
@@ -295,6 +311,7 @@ void ChatWindow::load(bool initial)
         self->m_conversation->beforeRows(*self, reply, initial);
         const bool skipSeen = self->traits().skipsSeenIds;
         const QJsonArray list = reply.value(QLatin1String("messages")).toArray();
+        self->beginRows();
         for (const QJsonValue &value : list) {
             const QJsonObject message = value.toObject();
             const int id = message.value(QLatin1String("id")).toInt(0);
@@ -303,6 +320,7 @@ void ChatWindow::load(bool initial)
             self->lastId = std::max(self->lastId, id);
             self->buildRow(message, QByteArray());
         }
+        self->endRows();
         self->m_conversation->afterRows(*self, reply);
         self->statusLabel->hide();
         if (!list.isEmpty() && self->client()) {
@@ -323,9 +341,37 @@ void ChatWindow::pollTick()
 void ChatWindow::markRecalled(int id, const QString &text)
 {
     messages.remove(id);
-    const QPointer<QWidget> row = rows->value(id);
-    if (row)
-        markRowRecalled(row, text);
+    const auto entry = m_entryIndex.constFind(id);
+    if (entry == m_entryIndex.cend())
+        return;
+    if (!m_entries[*entry].built) {
+        m_entries[*entry].recallText = text;
+        return;
+    }
+    QWidget *row = rows->value(id);
+    if (!row)
+        return;
+    // A notice already saying this stays as it is.
+    const QList<QLabel *> tips = row->findChildren<QLabel *>(QStringLiteral("chatRecallTip"), Qt::FindDirectChildrenOnly);
+    for (QLabel *tip : tips)
+        if (!tip->isHidden() && tip->text() == text && tips.size() == 1)
+            return;
+    markRowRecalled(row, text);
+}
+
+void ChatWindow::applyReadIds(const QSet<int> &readIds)
+{
+    for (auto it = readMarks.cbegin(); it != readMarks.cend(); ++it) {
+        if (QLabel *mark = it.value())
+            mark->setText(readIds.contains(it.key()) ? QStringLiteral("已读") : QStringLiteral("未读"));
+    }
+    for (Entry &entry : m_entries) {
+        if (entry.built)
+            continue;
+        const int id = entry.message.value(QLatin1String("id")).toInt(0);
+        if (entry.message.value(QLatin1String("fromMe")).toBool(false) && id > 0)
+            entry.message.insert(QStringLiteral("readAt"), readIds.contains(id) ? QStringLiteral("1") : QString());
+    }
 }
 
 void ChatWindow::scrollToEnd()

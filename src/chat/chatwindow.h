@@ -28,6 +28,7 @@ class QScrollArea;
 class QTabWidget;
 class QTimer;
 class QVBoxLayout;
+struct ChatMessageFields;
 
 // The rows of one chat window by message id (also named in app/mainwindow.h).
 using ChatRowMap = std::shared_ptr<QHash<int, QPointer<QWidget>>>;
@@ -56,14 +57,29 @@ public:
     // ---- Loading and polling (chatwindow.cpp) ----
     void load(bool initial);
     void pollTick();
-    // Turns the row of a message into its recall notice; ids without a live
-    // row are ignored.
+    // Turns the row of a message into its recall notice (a message that has
+    // no row yet gets the notice when its row is made); other ids are ignored.
     void markRecalled(int id, const QString &text);
     void scrollToEnd();
 
     // ---- Rows (chatrows.cpp) ----
     // Adds the message's row, or updates the row that already shows it.
     void buildRow(const QJsonObject &message, const QByteArray &media);
+    // Rows added or changed between these two are laid out together at the
+    // end, in one pass; the calls nest.
+    void beginRows();
+    void endRows();
+    // Makes rows for up to one batch of the older messages that have none
+    // yet, above the oldest row, keeping the view where it was.
+    void buildOlderRows();
+    // Messages shown in the conversation, with or without a row yet, and
+    // the new ones still waiting for theirs.
+    int shownMessages() const { return int(m_entries.size()); }
+    int pendingRows() const { return int(m_entries.size()) - m_builtEnd; }
+    // How near the top (in pixels) the view must come for older rows.
+    static constexpr int OlderRowsMargin = 120;
+    // Sets the read marks of own messages: "已读" for the ids in the set.
+    void applyReadIds(const QSet<int> &readIds);
     // Gives the bubble the row's context menu (its entries come from the
     // conversation's table).
     void installRowMenu(QWidget *bubble, int id, bool fromMe, QWidget *row);
@@ -124,7 +140,7 @@ public:
     // ---- Shared by the window's handlers ----
     ChatRowMap rows = std::make_shared<QHash<int, QPointer<QWidget>>>();
     QHash<int, QPointer<QLabel>> readMarks;
-    QHash<int, bool> rowFromMe;       // whose message each registered row was built from
+    QHash<int, bool> rowFromMe;       // whose message each shown message id is
     QMap<int, QJsonObject> messages;  // shown messages that are not recalled
     QJsonObject currentMessage;       // the message the row builder is handling
     QDateTime lastDividerTime;
@@ -139,14 +155,39 @@ public:
     std::function<void()> discardRecording;
 
 private:
+    // One message of the conversation, in the order buildRow got them.
+    struct Entry
+    {
+        QJsonObject message;
+        QByteArray media;    // the bytes just sent, until the row is made
+        QString divider;     // the time divider placed before it; empty: none
+        QString recallText;  // a recall reported after it arrived, until the row is made
+        bool built = false;
+    };
+
+    void acceptMessage(const QJsonObject &message, const QByteArray &media);
+    // Makes the row (and divider) of an entry at a layout position; returns
+    // the number of layout items added.
+    int materialise(int index, int position);
+    // Makes rows for the new entries, for at most budgetMs (-1: all).
+    void buildPendingRows(int budgetMs);
+    QWidget *makeMessageRow(const ChatMessageFields &message, const QByteArray &media);
+    void scheduleOlderRows();
     void buildLayout();
     void buildStickerPanel(QVBoxLayout *layout);
     void buildComposer(QVBoxLayout *layout);
     void buildRecordBar(QVBoxLayout *layout);
     void onFinished();
-    QWidget *insertRow(QWidget *row);
     void applyScrollRule(bool own);
     QWidget *makeFileCard(QWidget *row, const ChatMessageFields &message, const std::shared_ptr<QByteArray> &buffer);
 
     std::unique_ptr<ChatConversation> m_conversation;
+    QList<Entry> m_entries;
+    QHash<int, int> m_entryIndex;  // message id to its entry
+    int m_firstBuilt = 0;          // entries from here to m_builtEnd have rows;
+    int m_builtEnd = 0;            // the ones after it are new and wait for theirs
+    int m_rowBatch = 0;
+    bool m_olderRowsPending = false;
+    bool m_pendingRowsScheduled = false;
+    bool m_followEnd = false;      // the next range change scrolls to the end
 };

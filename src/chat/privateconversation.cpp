@@ -184,16 +184,15 @@ void PrivateConversation::applyChatState(ChatWindow &window, const QJsonObject &
     QSet<int> read;
     for (const QJsonValue &value : state.value(QLatin1String("readIds")).toArray())
         read.insert(value.toInt(0));
-    for (auto it = window.readMarks.cbegin(); it != window.readMarks.cend(); ++it) {
-        if (QLabel *mark = it.value())
-            mark->setText(read.contains(it.key()) ? QStringLiteral("已读") : QStringLiteral("未读"));
-    }
+    window.applyReadIds(read);
+    window.beginRows();
     for (const QJsonValue &value : state.value(QLatin1String("recalledIds")).toArray()) {
         const int id = value.toInt(0);
         ChatMessageFields recalled;
         recalled.fromMe = window.rowFromMe.value(id);
         window.markRecalled(id, recallText(recalled));
     }
+    window.endRows();
 }
 
 ChatSender PrivateConversation::sender(const ChatMessageFields &) const
