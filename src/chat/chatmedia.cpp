@@ -11,11 +11,15 @@
 
 QIcon makeAttachIcon(bool file)
 {
+    return makeAttachIcon(file, QColor(85, 103, 125));
+}
+
+QIcon makeAttachIcon(bool file, const QColor &ink)
+{
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QColor ink(85, 103, 125);
     painter.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.setBrush(Qt::NoBrush);
     if (file) {

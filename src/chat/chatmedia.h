@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QIcon>
 #include <QString>
 
 // The attachment icon of the "+" menu and the file cards: a folder (file
 // true) or a picture (file false), 32 × 32.
 QIcon makeAttachIcon(bool file);
+// The same drawn in another ink, for grounds the usual grey-blue would vanish on.
+QIcon makeAttachIcon(bool file, const QColor &ink);
 
 // The folder downloaded chat media are written to: "liwan_media" inside the
 // program's private temporary folder, created when missing. Empty when it

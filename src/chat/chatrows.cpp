@@ -32,7 +32,7 @@ constexpr int PictureSide = 172;
 constexpr int InitialRows = 60;
 constexpr int OlderRowsBatch = 24;
 // Time one turn of the event loop may spend making new rows.
-constexpr int RowTurnBudgetMs = 8;
+constexpr int RowTurnBudgetMs = 5;
 constexpr int DividerGapSeconds = 299;
 
 using MediaBuffer = std::shared_ptr<QByteArray>;
@@ -301,7 +301,8 @@ void ChatWindow::acceptMessage(const QJsonObject &message, const QByteArray &med
     entry.message = message;
     entry.media = media;
     if (!f.recalled) {
-        const QDateTime time = chatParseTime(f.createdAt);
+        // Compared as UTC instants; only a divider's text needs local time.
+        const QDateTime time = parseServiceTimeUtc(f.createdAt);
         if (time.isValid()) {
             if (!lastDividerTime.isValid() || lastDividerTime.secsTo(time) > DividerGapSeconds)
                 entry.divider = chatTimeDividerText(f.createdAt);
@@ -505,7 +506,11 @@ QWidget *ChatWindow::makeFileCard(QWidget *row, const ChatMessageFields &f, cons
     auto *icon = new QLabel(card);
     icon->setFixedSize(26, 26);
     setRowStyle(icon, chatrowstyle::FileIcon, f.fromMe);
-    icon->setPixmap(makeAttachIcon(true).pixmap(26, 26));
+    // On the accent and on dark cards the usual grey-blue would not show.
+    const QIcon folder = f.fromMe       ? makeAttachIcon(true, QColor::fromString(colours.onAccent))
+                         : colours.dark ? makeAttachIcon(true, QColor::fromString(colours.sub))
+                                        : makeAttachIcon(true);
+    icon->setPixmap(folder.pixmap(26, 26));
     layout->addWidget(icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);

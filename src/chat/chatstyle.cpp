@@ -88,7 +88,7 @@ QString chatColumnStyleSheet(const ChatColours &c)
     const QString accentGradient =
         QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);").arg(c.accent, c.accentDeep);
     QStringList rules;
-    rules << QStringLiteral("background: transparent;");
+    rules << QStringLiteral("* { background: transparent; }");
     rules << rule(TextBubble, "true",
                   accentGradient + QStringLiteral(" color:%1; border-radius:16px; border-top-right-radius:5px; "
                                                   "padding:10px 14px; font-size:13px;").arg(c.onAccent));

@@ -167,7 +167,10 @@ void ChatWindow::buildStickerPanel(QVBoxLayout *layout)
 
     auto *emojiPage = new QWidget;
     // The page holds nothing but the emoji buttons.
-    emojiPage->setStyleSheet(QStringLiteral("QPushButton { border:none; background:transparent; padding:0; }"
+    // The application's style sheet sets every widget's font size; the emoji
+    // keep their 20 pixels through the page's own rule.
+    emojiPage->setStyleSheet(QStringLiteral("QPushButton { border:none; background:transparent; padding:0; "
+                                            "font-size:20px; }"
                                             "QPushButton:hover { background:rgba(0,0,0,0.07); border-radius:6px; }"));
     auto *emojiGrid = new QGridLayout(emojiPage);
     emojiGrid->setContentsMargins(4, 4, 4, 4);
@@ -236,8 +239,12 @@ void ChatWindow::buildComposer(QVBoxLayout *layout)
     attachButton->setToolTip(QStringLiteral("图片 / 文件"));
     attachMenu = new QMenu(attachButton);
     applyMenuTheme(attachMenu, theme);
-    pictureAction = attachMenu->addAction(makeAttachIcon(false), QStringLiteral("图片"));
-    fileAction = attachMenu->addAction(makeAttachIcon(true), QStringLiteral("文件"));
+    // A dark menu takes the icons in its theme's secondary text colour.
+    auto attachIcon = [this](bool file) {
+        return colours.dark ? makeAttachIcon(file, QColor::fromString(colours.sub)) : makeAttachIcon(file);
+    };
+    pictureAction = attachMenu->addAction(attachIcon(false), QStringLiteral("图片"));
+    fileAction = attachMenu->addAction(attachIcon(true), QStringLiteral("文件"));
     sendButton = new QPushButton(QStringLiteral("发送"), card);
     sendButton->setObjectName(QStringLiteral("chatSendButton"));
     sendButton->setCursor(Qt::PointingHandCursor);

@@ -1,6 +1,6 @@
 #include "community/communitytime.h"
 
-QDateTime parseServiceTime(const QString &serviceTime)
+QDateTime parseServiceTimeUtc(const QString &serviceTime)
 {
     const QString text = serviceTime.trimmed();
     if (text.isEmpty())
@@ -12,7 +12,13 @@ QDateTime parseServiceTime(const QString &serviceTime)
         return QDateTime();
     if (time.timeSpec() == Qt::LocalTime)
         time.setTimeSpec(Qt::UTC);
-    return time.toLocalTime();
+    return time.toUTC();
+}
+
+QDateTime parseServiceTime(const QString &serviceTime)
+{
+    const QDateTime time = parseServiceTimeUtc(serviceTime);
+    return time.isValid() ? time.toLocalTime() : QDateTime();
 }
 
 QString communityTimeText(const QString &serviceTime)
