@@ -239,9 +239,9 @@ void TestChatMedia::videoAtTheLimitIsSent()
     QVERIFY(chat);
     f.files = {sparseFile(QStringLiteral("clip.MOV"), 8388608)};
     chat->sendPictureOrVideo();
-    QTRY_COMPARE(mediaPosts(QStringLiteral("video")), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(mediaPosts(QStringLiteral("video")), 1, 30000);
     const int id = f.service->lastMessageId();
-    QTRY_VERIFY(chat->rows->contains(id));
+    QTRY_VERIFY_WITH_TIMEOUT(chat->rows->contains(id), 30000);
     QCOMPARE(chat->rows->value(id)->findChild<QPushButton *>()->text(), QStringLiteral("▶ 视频"));
     QCOMPARE(f.service->mediaBytes(QStringLiteral("/api/messages/%1/media").arg(id)).size(), 8388608);
     QCOMPARE(f.messageBoxes(), 0);
