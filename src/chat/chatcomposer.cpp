@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 namespace {
 
 const QStringList &videoSuffixes()
@@ -31,6 +33,22 @@ const QStringList &videoSuffixes()
 QJsonObject sentMessage(const QJsonObject &reply)
 {
     return reply.value(QLatin1String("message")).toObject();
+}
+
+// Asks for one file and opens it for reading. Null when the user cancelled,
+// or when it cannot be opened (after a warning under the given title).
+std::unique_ptr<QFile> pickFile(QWidget *parent, const QString &caption, QStandardPaths::StandardLocation folder,
+                                const QString &filter, const QString &failureTitle)
+{
+    const QString path = modal::openFileName(parent, caption, QStandardPaths::writableLocation(folder), filter);
+    if (path.isEmpty())
+        return nullptr;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        modal::warning(parent, failureTitle, QStringLiteral("文件打不开"));
+        return nullptr;
+    }
+    return file;
 }
 
 }  // namespace
@@ -91,23 +109,18 @@ void ChatWindow::sendMedia(const QByteArray &bytes, const QString &kind, int dur
 
 void ChatWindow::sendPictureOrVideo()
 {
-    const QString path = modal::openFileName(this, QStringLiteral("选择图片或视频"),
-                                             QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                             QStringLiteral("图片或视频 (*.png *.jpg *.jpeg *.webp *.mp4 *.webm *.mov)"));
-    if (path.isEmpty())
+    const std::unique_ptr<QFile> file =
+        pickFile(this, QStringLiteral("选择图片或视频"), QStandardPaths::PicturesLocation,
+                 QStringLiteral("图片或视频 (*.png *.jpg *.jpeg *.webp *.mp4 *.webm *.mov)"), QStringLiteral("发送失败"));
+    if (!file)
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        modal::warning(this, QStringLiteral("发送失败"), QStringLiteral("文件打不开"));
-        return;
-    }
-    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QString suffix = QFileInfo(file->fileName()).suffix().toLower();
     if (videoSuffixes().contains(suffix)) {
-        if (file.size() > chatlimits::Video) {
+        if (file->size() > chatlimits::Video) {
             modal::information(this, QStringLiteral("视频"), QStringLiteral("视频不能超过 8 MB"));
             return;
         }
-        sendMedia(file.readAll(), QStringLiteral("video"), 0);
+        sendMedia(file->readAll(), QStringLiteral("video"), 0);
         return;
     }
     // A picture file this large is not read in at all: no re-encoding would
@@ -115,11 +128,11 @@ void ChatWindow::sendPictureOrVideo()
     const auto tooLarge = [this] {
         modal::information(this, QStringLiteral("图片"), QStringLiteral("图片太大，换一张试试（压缩后仍超过 12 MB）"));
     };
-    if (file.size() > chatlimits::File) {
+    if (file->size() > chatlimits::File) {
         tooLarge();
         return;
     }
-    const QByteArray prepared = prepareChatImage(file.readAll(), suffix);
+    const QByteArray prepared = prepareChatImage(file->readAll(), suffix);
     if (prepared.size() > chatlimits::PictureAfterPreparation) {
         tooLarge();
         return;
@@ -132,27 +145,22 @@ void ChatWindow::sendFile()
     CommunityClient *community = client();
     if (fileSending || !community)
         return;
-    const QString path = modal::openFileName(this, QStringLiteral("选择文件"),
-                                             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                             QStringLiteral("所有文件 (*.*)"));
-    if (path.isEmpty())
+    const std::unique_ptr<QFile> file =
+        pickFile(this, QStringLiteral("选择文件"), QStandardPaths::DocumentsLocation, QStringLiteral("所有文件 (*.*)"),
+                 QStringLiteral("发送文件"));
+    if (!file)
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        modal::warning(this, QStringLiteral("发送文件"), QStringLiteral("文件打不开"));
-        return;
-    }
-    if (file.size() <= 0) {
+    if (file->size() <= 0) {
         modal::information(this, QStringLiteral("发送文件"), QStringLiteral("不能发送空文件"));
         return;
     }
-    if (file.size() > chatlimits::File) {
+    if (file->size() > chatlimits::File) {
         modal::information(this, QStringLiteral("发送文件"), QStringLiteral("单个文件不能超过 100 MB"));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const QFileInfo info(path);
+    const QByteArray bytes = file->readAll();
+    file->close();
+    const QFileInfo info(file->fileName());
     const QString mime = QMimeDatabase().mimeTypeForFile(info).name();
     statusLabel->setText(QStringLiteral("正在发送文件：") + info.fileName() + QStringLiteral("…"));
     statusLabel->show();

@@ -285,7 +285,7 @@ void ChatWindow::buildRecordBar(QVBoxLayout *layout)
     layout->addWidget(recordBar);
 }
 
-void ChatWindow::open()
+void ChatWindow::start()
 {
     if (traits().stickersAtOpening)
         reloadStickers();

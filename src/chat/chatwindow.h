@@ -44,11 +44,11 @@ class ChatWindow : public QDialog
     Q_OBJECT
 
 public:
-    // Builds the window; open() shows it and starts loading.
+    // Builds the window; start() shows it and starts loading.
     ChatWindow(MainWindow *main, std::unique_ptr<ChatConversation> conversation, const QString &name);
     ~ChatWindow() override;
 
-    void open();
+    void start();
 
     ChatConversation &conversation() const { return *m_conversation; }
     const ChatTraits &traits() const { return m_conversation->traits(); }

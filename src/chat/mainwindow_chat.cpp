@@ -14,5 +14,5 @@ void MainWindow::openChatDialog(int peerId, const QString &nickname)
         return;
     }
     auto *window = new ChatWindow(this, std::make_unique<PrivateConversation>(peerId, nickname), nickname);
-    window->open();
+    window->start();
 }

@@ -8,7 +8,9 @@
 #include "chat/chatmedia.h"
 #include "chat/chatrecall.h"
 #include "chat/chatstyle.h"
+#include "chat/chatpictures.h"
 #include "support/testenv.h"
+#include "support/urlrecorder.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -39,15 +41,6 @@ QImage noise(int width, int height, bool alpha, quint32 seed)
     return image;
 }
 
-QByteArray encoded(const QImage &image, const char *format, int quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return bytes;
-}
-
 // Trailing bytes after the end of a picture leave it decodable, so a picture
 // can be brought to an exact size.
 QByteArray paddedTo(QByteArray bytes, qsizetype size)
@@ -63,16 +56,6 @@ bool isJpeg(const QByteArray &bytes)
 }
 
 }  // namespace
-
-// Receives what would go to the desktop's file handler.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class TestChatHelpers : public QObject
 {
@@ -331,9 +314,7 @@ void TestChatHelpers::mediaStaysInsideItsFolder()
     QFETCH(QString, name);
     QFETCH(QString, stored);
     UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     const QString path = openMediaBytes(QByteArray("media bytes"), name);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     const QString folder = chatMediaFolder();
     QVERIFY(!folder.isEmpty());
@@ -354,11 +335,9 @@ void TestChatHelpers::mediaStaysInsideItsFolder()
 void TestChatHelpers::mediaOverwritesAndIgnoresEmptyBytes()
 {
     UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     const QString first = openMediaBytes(QByteArray("a much longer first version"), QStringLiteral("same.bin"));
     const QString second = openMediaBytes(QByteArray("short"), QStringLiteral("same.bin"));
     const QString none = openMediaBytes(QByteArray(), QStringLiteral("empty.bin"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(second, first);
     QFile file(second);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -373,7 +352,7 @@ void TestChatHelpers::pictureSentAsChosen_data()
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<bool>("unchanged");
-    const QByteArray png = encoded(noise(500, 500, false, 7), "PNG");
+    const QByteArray png = encodedPicture(noise(500, 500, false, 7), "PNG");
     QVERIFY(png.size() < 921600);
     QTest::newRow("921600-byte PNG kept") << paddedTo(png, 921600) << "png" << true;
     QTest::newRow("921601-byte PNG re-encoded") << paddedTo(png, 921601) << "png" << false;
@@ -408,7 +387,7 @@ void TestChatHelpers::transparentPictureBecomesJpegOnWhite()
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(QRect(1000, 0, 1000, 1000), Qt::transparent);
     }
-    const QByteArray png = encoded(image, "PNG");
+    const QByteArray png = encodedPicture(image, "PNG");
     QVERIFY(png.size() > 921600);
     const QByteArray out = prepareChatImage(png, QStringLiteral("png"));
     QVERIFY(isJpeg(out));
@@ -423,11 +402,11 @@ void TestChatHelpers::secondAttemptWhenTheFirstIsNotSmaller()
     // A JPEG of a noisy picture of 1500 pixels (within the first attempt's
     // side, above the second's), padded to the size of its 1600/85 encoding:
     // the first attempt is not smaller, the 1280/75 one is and goes out.
-    const QByteArray base = encoded(noise(1500, 1500, false, 5), "JPEG", 40);
+    const QByteArray base = encodedPicture(noise(1500, 1500, false, 5), "JPEG", 40);
     const QImage decoded = QImage::fromData(base);
-    const QByteArray first = encoded(decoded, "JPEG", 85);
+    const QByteArray first = encodedPicture(decoded, "JPEG", 85);
     const QByteArray second =
-        encoded(decoded.scaled(1280, 1280, Qt::KeepAspectRatio, Qt::SmoothTransformation), "JPEG", 75);
+        encodedPicture(decoded.scaled(1280, 1280, Qt::KeepAspectRatio, Qt::SmoothTransformation), "JPEG", 75);
     QVERIFY(base.size() < first.size());
     QVERIFY(first.size() > 921600);
     QVERIFY(second.size() < first.size());
@@ -440,8 +419,8 @@ void TestChatHelpers::neitherAttemptSmallerSendsTheChosenBytes()
 {
     // A 1280-pixel picture is encoded unscaled by both attempts; padded to
     // the size of the 1280/75 encoding, neither comes out smaller.
-    const QByteArray base = encoded(noise(1280, 1280, false, 5), "JPEG", 55);
-    const QByteArray second = encoded(QImage::fromData(base), "JPEG", 75);
+    const QByteArray base = encodedPicture(noise(1280, 1280, false, 5), "JPEG", 55);
+    const QByteArray second = encodedPicture(QImage::fromData(base), "JPEG", 75);
     QVERIFY(base.size() < second.size());
     QVERIFY(second.size() > 921600);
     const QByteArray input = paddedTo(base, second.size());

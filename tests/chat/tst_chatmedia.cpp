@@ -5,6 +5,8 @@
 
 #include "chat/chatfixture.h"
 #include "chat/chatmedia.h"
+#include "chat/chatpictures.h"
+#include "support/urlrecorder.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -17,30 +19,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QUrl>
-
-namespace {
-
-QByteArray pngBytes(const QSize &size, const QColor &colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-}  // namespace
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class TestChatMedia : public QObject
 {
@@ -74,20 +52,19 @@ private:
 
     ChatFixture f;
     std::unique_ptr<QTemporaryDir> m_dir;
-    UrlRecorder m_urls;
+    std::unique_ptr<UrlRecorder> m_recorder;
 };
 
 void TestChatMedia::init()
 {
     f.start();
     m_dir = std::make_unique<QTemporaryDir>();
-    m_urls.opened.clear();
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "open");
+    m_recorder = std::make_unique<UrlRecorder>();
 }
 
 void TestChatMedia::cleanup()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    m_recorder.reset();
     f.stop();
     m_dir.reset();
 }
@@ -371,10 +348,10 @@ void TestChatMedia::downloadedFilesStayInTheMediaFolder()
     for (QLabel *label : card->findChildren<QLabel *>())
         labels.append(label->text());
     QVERIFY(labels.contains(QStringLiteral("下载中…")));
-    QTRY_COMPARE(m_urls.opened.size(), 1);
+    QTRY_COMPARE(m_recorder->opened.size(), 1);
     QVERIFY(card->isEnabled());
 
-    const QFileInfo written(m_urls.opened.first().toLocalFile());
+    const QFileInfo written(m_recorder->opened.first().toLocalFile());
     QCOMPARE(written.absolutePath(), QFileInfo(chatMediaFolder()).absoluteFilePath());
     QVERIFY2(QRegularExpression(QStringLiteral("^file_\\d+_") + QRegularExpression::escape(stored) + QLatin1Char('$'))
                  .match(written.fileName())
@@ -386,7 +363,7 @@ void TestChatMedia::downloadedFilesStayInTheMediaFolder()
 
     // A second click opens the kept bytes without downloading again.
     QTest::mouseClick(card, Qt::LeftButton);
-    QCOMPARE(m_urls.opened.size(), 2);
+    QCOMPARE(m_recorder->opened.size(), 2);
     QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/messages/55/media")), 1);
 }
 
@@ -410,7 +387,7 @@ void TestChatMedia::failedFileDownloadCanBeRetried()
     media.body = "ZIP";
     f.service->scriptOnce("GET", QStringLiteral("/api/messages/56/media"), media);
     QTest::mouseClick(card, Qt::LeftButton);
-    QTRY_COMPARE(m_urls.opened.size(), 1);
+    QTRY_COMPARE(m_recorder->opened.size(), 1);
     QCOMPARE(sizeText(), QStringLiteral("2 KB"));
     QCOMPARE(f.messageBoxes(), 0);
 }
@@ -424,8 +401,8 @@ void TestChatMedia::videoOpensFromTheMediaFolder()
     QCOMPARE(video->text(), QStringLiteral("▶ 视频"));
     QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/messages/%1/media").arg(id)), 0);
     QTest::mouseClick(video, Qt::LeftButton);
-    QTRY_COMPARE(m_urls.opened.size(), 1);
-    const QFileInfo written(m_urls.opened.first().toLocalFile());
+    QTRY_COMPARE(m_recorder->opened.size(), 1);
+    const QFileInfo written(m_recorder->opened.first().toLocalFile());
     QCOMPARE(written.absolutePath(), QFileInfo(chatMediaFolder()).absoluteFilePath());
     QVERIFY(QRegularExpression(QStringLiteral("^video_\\d+\\.mp4$")).match(written.fileName()).hasMatch());
 }

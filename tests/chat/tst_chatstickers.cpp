@@ -4,6 +4,7 @@
 
 #include "chat/chatemoji.h"
 #include "chat/chatfixture.h"
+#include "chat/chatpictures.h"
 
 #include <QBuffer>
 #include <QGridLayout>
@@ -17,13 +18,7 @@ namespace {
 
 QByteArray pngBytes(const QColor &colour)
 {
-    QImage image(64, 64, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngBytes(QSize(64, 64), colour);
 }
 
 QList<QPushButton *> stickerButtons(ChatWindow *chat)

@@ -9,18 +9,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
-namespace {
-
-QString textOf(QWidget *row)
-{
-    for (QLabel *label : row->findChildren<QLabel *>())
-        if (label->wordWrap())
-            return label->text();
-    return QString();
-}
-
-}  // namespace
-
 class TestLongConversation : public QObject
 {
     Q_OBJECT
@@ -89,10 +77,7 @@ void TestLongConversation::olderRowsFollowTheViewUp()
         QTRY_VERIFY2(chat->rows->size() > before, qPrintable(QStringLiteral("%1 rows, value %2 of %3").arg(before).arg(bar->value()).arg(bar->maximum())));
     }
     QCOMPARE(chat->rows->size(), 150);
-    QStringList texts;
-    for (QWidget *row : columnRows(chat))
-        if (const QString text = textOf(row); !text.isEmpty())
-            texts.append(text);
+    const QStringList texts = bubbleTexts(chat);
     QCOMPARE(texts.size(), 150);
     for (int i = 0; i < 150; ++i)
         QCOMPARE(texts[i], QStringLiteral("消息%1").arg(i));
@@ -148,10 +133,7 @@ void TestLongConversation::bigPollShowsEverythingInOrder()
     chat->sendText();
     QTRY_COMPARE(chat->pendingRows(), 0);
     QTRY_COMPARE(chat->rows->size(), 161);
-    QStringList texts;
-    for (QWidget *row : columnRows(chat))
-        if (const QString text = textOf(row); !text.isEmpty())
-            texts.append(text);
+    const QStringList texts = bubbleTexts(chat);
     QCOMPARE(texts.size(), 161);
     QCOMPARE(texts[10], QStringLiteral("新0"));
     QCOMPARE(texts[159], QStringLiteral("新149"));
