@@ -5,12 +5,12 @@ set -eu
 
 PACKAGES="
 build-essential cmake pkg-config
-qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
+qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev qt6-translations-l10n
 libgl-dev libxkbcommon-dev
 libsecret-1-dev gnome-keyring dbus dbus-x11 libglib2.0-bin
 libssl-dev openssl
 libasound2-dev alsa-utils
-pocketsphinx pocketsphinx-en-us
+pocketsphinx pocketsphinx-en-us espeak-ng
 xvfb xauth x11-apps imagemagick
 fonts-noto-cjk fonts-noto-color-emoji
 python3

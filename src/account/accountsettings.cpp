@@ -13,6 +13,11 @@ void writeSignedInUserSettings(const CommunityUser &user)
         settings.setValue(QStringLiteral("player/joined"), user.joinedAt.left(10));
 }
 
+QString lastSignedInAccount()
+{
+    return QSettings().value(QStringLiteral("community/username")).toString();
+}
+
 bool claimOneTimeNotice()
 {
     QSettings settings;

@@ -35,6 +35,10 @@ void MainWindow::restoreSession()
     if (!m_community || !m_community->hasToken())
         return;
 
+    // The remembered session belongs to the last account: should it fail,
+    // the player signs in again with the name already in place.
+    if (m_loginAccountEdit && m_loginAccountEdit->text().isEmpty())
+        m_loginAccountEdit->setText(lastSignedInAccount());
     if (m_authHint) {
         m_authHint->setText(accounttext::restoring());
         m_authHint->show();
@@ -60,15 +64,14 @@ void MainWindow::restoreSession()
             enterApp();
             return;
         }
-        if (m_authHint) {
-            m_authHint->setText(error);
-            m_authHint->show();
-        }
-        // Only a refused session is forgotten; an unreachable service keeps
-        // the token for the next start.
+        // A failure reads as one, in the error line. Only a refused session
+        // is forgotten; an unreachable service keeps the token for the next
+        // start.
         if (error.contains(accounttext::expiredMarker())) {
             m_community->clearToken();
             showAuthError(accounttext::sessionExpired());
+        } else {
+            showAuthError(error);
         }
     });
 }
@@ -96,8 +99,12 @@ void MainWindow::enterApp()
     m_appEntered = true;
     QTimer::singleShot(700, this, &MainWindow::showFirstRunPrompt);
     if (claimOneTimeNotice()) {
+        // Never over the first-run prompt: when that is still open, the
+        // notice follows once it has closed.
         QTimer::singleShot(1500, this, [this] {
-            modal::information(this, accounttext::noticeTitle(), accounttext::noticeText());
+            modal::whenClosed(this, [this] {
+                modal::information(this, accounttext::noticeTitle(), accounttext::noticeText());
+            });
         });
     }
 }

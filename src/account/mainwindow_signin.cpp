@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSizePolicy>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -181,8 +182,11 @@ void MainWindow::buildAuthPage()
     pageLayout->addLayout(row);
     pageLayout->addStretch(1);
 
-    connect(m_loginTab, &QPushButton::clicked, this, [this] { setAuthMode(true); });
-    connect(m_registerTab, &QPushButton::clicked, this, [this] { setAuthMode(false); });
+    // Every activation toggles a checkable tab: a click, Space, and the
+    // accessibility "Toggle" action (which emits no clicked). Activating the
+    // checked tab unchecks it; setAuthMode checks it again.
+    connect(m_loginTab, &QPushButton::toggled, this, [this] { setAuthMode(true); });
+    connect(m_registerTab, &QPushButton::toggled, this, [this] { setAuthMode(false); });
     connect(m_authLink, &QPushButton::clicked, this, [this] {
         setAuthMode(m_authForms->currentIndex() != 0);
     });
@@ -204,8 +208,13 @@ void MainWindow::setAuthMode(bool login)
         return;
     m_authForms->setCurrentIndex(login ? 0 : 1);
     fitStackToCurrentPage(m_authForms);
-    m_loginTab->setChecked(login);
-    m_registerTab->setChecked(!login);
+    {
+        // The tabs' own toggled signals would call back in here.
+        const QSignalBlocker blockLogin(m_loginTab);
+        const QSignalBlocker blockRegister(m_registerTab);
+        m_loginTab->setChecked(login);
+        m_registerTab->setChecked(!login);
+    }
     refreshAuthPrimary();
     m_authLink->setText(login ? accounttext::toRegisterLink() : accounttext::toLoginLink());
     for (QLabel *line : {m_authError, m_authHint}) {

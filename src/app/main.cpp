@@ -1,4 +1,6 @@
 #include "app/mainwindow.h"
+#include "app/qttranslations.h"
+#include "app/scrollareaaccessible.h"
 #include "app/windowgeometry.h"
 #include "theme/themestyle.h"
 
@@ -12,6 +14,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillhollow"));
     QCoreApplication::setApplicationName(QStringLiteral("Loomery"));
+    installScrollAreaAccessible();
+    installQtTranslations(app);
 
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256, 512})

@@ -21,18 +21,14 @@
 
 namespace {
 
-// The story database lies beside the executable when that folder is writable,
-// otherwise in the per-user application-data folder. Under the test mode of
-// QStandardPaths it always goes to the (redirected) application-data folder,
-// so tests never write next to the binaries.
+// The story database lies in the per-user application-data folder; a store
+// an earlier run kept beside the executable moves there once. Under the test
+// mode of QStandardPaths nothing beside the binaries is touched.
 QString storeFilePath()
 {
-    if (QStandardPaths::isTestModeEnabled()) {
-        const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir().mkpath(dir);
-        return QDir(dir).filePath(QStringLiteral("loomery.db"));
-    }
-    return defaultStorePath(QCoreApplication::applicationDirPath());
+    const QString legacyDir =
+        QStandardPaths::isTestModeEnabled() ? QString() : QCoreApplication::applicationDirPath();
+    return prepareStorePath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), legacyDir);
 }
 
 void setUpForm(MainWindow *window, MainWindowForm *form)

@@ -8,6 +8,9 @@
 #include "story/presentation/storyportraits.h"
 #include "story/presentation/transcriptdocument.h"
 #include "app/updatecheck.h"
+#include "community/communitypage.h"
+#include "messages/chatrowmap.h"
+#include "messages/messagespagestate.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -19,8 +22,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 class QBoxLayout;
 class QButtonGroup;
@@ -52,9 +53,7 @@ class QVBoxLayout;
 class QWidget;
 class TutorialOverlay;
 class DossierPanel;
-
-// The rows of one open chat window by message id (chat/chatwindow.h).
-using ChatRowMap = std::shared_ptr<QHash<int, QPointer<QWidget>>>;
+struct PostView;
 
 // The window's fixed skeleton: a central widget whose only child is the page stack.
 struct MainWindowForm
@@ -229,28 +228,52 @@ public:
     void logoutCommunity();
     void resetAccountState();
     void applySelfAvatar(const QPixmap &picture);
-    void refreshAvatar(int userId, bool hasAvatar, int version, QLabel *label, int size);
     void changeAvatar();
     void openMePage();
     void refreshMePage();
+    // Shows user userId's avatar in the label (initials already drawn by the
+    // caller), from the cache keyed by id and version or downloaded.
+    void refreshAvatar(int userId, bool hasAvatar, int version, QLabel *label, int size);
 
-    // ---- Community (community/) ----
+    // ---- Community page and feed (community/mainwindow_communitypage.cpp) ----
     void buildCommunityPage();
     void openCommunityPage();
+    // The Me page's favourites entry: the community page showing the favourites.
+    void openCommunityFavorites();
     void refreshCommunityFeed();
-    void openCommunityPost(int postId);
-    void openUserProfileDialog(int userId);
+    void showCommunityUnavailable(const QString &reason);
+    // Adds a card for every post of m_feedPage.feedPosts, then the closing stretch.
+    void addFeedCards();
+    void runSearch();
+    void leaveSearch();
+    void selectFeedTab(FeedTab tab);
+
+    // ---- Community cards (community/mainwindow_communitycards.cpp) ----
+    QWidget *buildCommunityCard(const CommunityPost &post);
+    QWidget *buildCommunityUserCard(const CommunityUser &user);
     void makeProfileClickable(QWidget *widget, int userId);
+
+    // ---- Post view (community/mainwindow_communitypost.cpp) ----
+    void openCommunityPost(int postId);
+    void deleteCommunityPost(int postId, QDialog *dialog);
+    // The comment thread of an open post view: its first load and its controls.
+    void startCommentThread(PostView &view);
+
+    // ---- User profiles (community/) ----
+    void openUserProfileDialog(int userId);
 
     // ---- Inbox and notifications (messages/) ----
     void buildMessagesPage();
     void openMessagesPage();
     void refreshMessagesPage();
+    void performMessageSearch(const QString &query, QWidget *resultsBox);
+    void performChatHistorySearch(const QString &query, QWidget *resultsBox);
+    void openChatSearchDialog(int peerId, const QString &peerName, const ChatRowMap &rows, QScrollArea *scrollArea,
+                              QWidget *column);
+    void startChatNotifications();
     void refreshMessageBadge();
     void openNotificationsDialog();
     void positionNotifyToast();
-    void openChatSearchDialog(int peerId, const QString &peerName, const ChatRowMap &rows, QScrollArea *scrollArea,
-                              QWidget *column);
 
     // ---- Chats (chat/) ----
     // Each open chat is a ChatWindow (chat/chatwindow.h) that keeps its own
@@ -418,6 +441,7 @@ public:
     QWidget *m_meProfileCard = nullptr;
     QPushButton *m_followingViewButton = nullptr;
     QLabel *m_savesEmpty = nullptr;
+    int m_importProgressDelayMs = 500;  // a save-file import lasting longer shows its progress (tests shorten it)
     QPushButton *m_shareStoryMeButton = nullptr;
     QPixmap m_selfAvatar;
     int m_meDossierSelection = -1;
@@ -447,25 +471,35 @@ public:
     QHash<int, int> m_backgroundCacheVersion;
 
     // ---- Community page ----
+    // The page, its tabs and its tour overlay, which the frame switches to;
+    // everything else of the page and the feed's state is in m_feedPage.
     QWidget *m_communityPage = nullptr;
-    QPushButton *m_newPostButton = nullptr;
-    QLineEdit *m_communitySearch = nullptr;
     QPushButton *m_communityNavStory = nullptr;
     QPushButton *m_communityNavMe = nullptr;
     QPushButton *m_communityNavCommunity = nullptr;
     QPushButton *m_communityNavMessages = nullptr;
     TutorialOverlay *m_communityTutorial = nullptr;
-    int m_feedGeneration = 0;
-    int m_feedRememberedPostId = -1;
+    CommunityPage m_feedPage;
 
-    // ---- Messages page, banner and toast ----
+    // ---- Messages page ----
+    // What other parts of the window reach: the page, the content that holds
+    // its cards (the tour points at it), the cards' layout (a chat window
+    // that closes refreshes the page when it exists) and the tabs.
     QWidget *m_messagesPage = nullptr;
+    QWidget *m_messagesContent = nullptr;
+    QVBoxLayout *m_messagesLayout = nullptr;
     QPushButton *m_messagesNavStory = nullptr;
     QPushButton *m_messagesNavMe = nullptr;
     QPushButton *m_messagesNavCommunity = nullptr;
     QPushButton *m_messagesNavMessages = nullptr;
-    QWidget *m_messagesContent = nullptr;
+    // The page's own state: the search boxes and their last queries, the badge timer.
+    MessagesPageState m_messagesState;
+
+    // ---- Badge, banner and toast ----
+    int m_moderationUnread = 0;  // unread moderation notifications, never negative
+    int m_moderationSeen = -1;   // the count of the previous unread answer; -1 before the first
     QWidget *m_notifyToast = nullptr;
+    QTimer *m_notifyToastTimer = nullptr;
     QWidget *m_chatBanner = nullptr;
     QLabel *m_chatBannerAvatar = nullptr;
     QTimer *m_chatBannerTimer = nullptr;

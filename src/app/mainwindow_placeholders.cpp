@@ -6,6 +6,7 @@
 #include "app/modal.h"
 #include "account/selfavatarfile.h"
 #include "app/navbar.h"
+#include "community/postview.h"
 #include "story/presentation/avatarhelpers.h"
 #include "tutorial/tutorialoverlay.h"
 
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -60,8 +62,8 @@ void MainWindow::applySelfAvatar(const QPixmap &picture)
     registerSelfAvatarResource();
 }
 
-// Stand-in until the shared avatar cache is built: a cached picture of the
-// right version, else a download, else the initials.
+// Stand-in until the Me page's avatar cache lands: the cache of every user's
+// avatar by id and version, without the own-avatar handling.
 void MainWindow::refreshAvatar(int userId, bool hasAvatar, int version, QLabel *label, int size)
 {
     if (!label)
@@ -75,19 +77,32 @@ void MainWindow::refreshAvatar(int userId, bool hasAvatar, int version, QLabel *
         setAvatarPixmap(label, m_avatarCache.value(userId), size);
         return;
     }
+    label->setPixmap(QPixmap());
+    label->setText(QStringLiteral("…"));
     if (!m_community)
         return;
-    QPointer<QLabel> guard(label);
+    const QPointer<QLabel> guard(label);
     m_community->fetchAvatar(userId, version, [this, guard, userId, version, size](bool ok, const QByteArray &bytes,
-                                                                                  const QString &) {
+                                                                                 const QString &) {
         QPixmap picture;
-        if (!ok || !picture.loadFromData(bytes))
+        if (!ok || !guard || !picture.loadFromData(bytes))
             return;
         m_avatarCache.insert(userId, picture);
         m_avatarCacheVersion.insert(userId, version);
-        if (guard)
-            setAvatarPixmap(guard, picture, size);
+        setAvatarPixmap(guard, picture, size);
     });
+}
+
+// Stand-in until the avatar cache lands.
+void styleBadge(QLabel *label, const QString &text, const QString &color)
+{
+    if (!label)
+        return;
+    const QString shown = color.trimmed().isEmpty() ? QStringLiteral("#8B97A6") : color.trimmed();
+    label->setText(text);
+    label->setStyleSheet(QStringLiteral("QLabel { background:%1; color:#FFFFFF; border-radius:4px; padding:1px 6px; "
+                                        "font-size:11px; font-weight:600; }")
+                             .arg(shown));
 }
 
 // ---- Me page ----
@@ -167,55 +182,13 @@ void MainWindow::refreshMePage()
     }
 }
 
-// ---- Community ----
+// ---- Community: comment thread and user profiles ----
 
-void MainWindow::buildCommunityPage()
+void MainWindow::startCommentThread(PostView &view)
 {
-    m_communityPage = newPage(QStringLiteral("communityPage"));
-    auto *layout = new QVBoxLayout(m_communityPage);
-    layout->setContentsMargins(0, 0, 0, 0);
-    NavBar nav = buildNavBar(m_communityPage);
-    m_communityNavStory = nav.story;
-    m_communityNavMe = nav.me;
-    m_communityNavCommunity = nav.community;
-    m_communityNavMessages = nav.messages;
-    auto *theme = new QPushButton(QStringLiteral("主题"), nav.bar);
-    theme->setObjectName(QStringLiteral("ghostButton"));
-    nav.layout->addWidget(theme);
-    layout->addWidget(nav.bar);
-    layout->addStretch(1);
-    connect(m_communityNavStory, &QPushButton::clicked, this, [this] {
-        hidePageTutorials();
-        fadeToPage(m_startPage);
-        syncNavCheckedToPage();
-    });
-    connect(m_communityNavMe, &QPushButton::clicked, this, &MainWindow::openMePage);
-    connect(m_communityNavCommunity, &QPushButton::clicked, this, [this] { syncNavCheckedToPage(); });
-    connect(m_communityNavMessages, &QPushButton::clicked, this, &MainWindow::openMessagesPage);
-    connect(theme, &QPushButton::clicked, this, &MainWindow::openThemeDialog);
-    m_communityTutorial = new TutorialOverlay(m_communityPage);
-    m_ui->stack->addWidget(m_communityPage);
-}
-
-void MainWindow::openCommunityPage()
-{
-    if (!ensureCommunityLogin())
-        return;
-    hidePageTutorials();
-    refreshCommunityFeed();
-    refreshMessageBadge();
-    fadeToPage(m_communityPage);
-    syncNavCheckedToPage();
-}
-
-void MainWindow::refreshCommunityFeed()
-{
-    ++m_feedGeneration;
-}
-
-void MainWindow::openCommunityPost(int postId)
-{
-    Q_UNUSED(postId);
+    // Nothing to caption until the thread loads.
+    if (view.commentCaption)
+        view.commentCaption->hide();
 }
 
 void MainWindow::openUserProfileDialog(int userId)
@@ -224,68 +197,13 @@ void MainWindow::openUserProfileDialog(int userId)
         openMePage();
 }
 
-void MainWindow::makeProfileClickable(QWidget *widget, int userId)
-{
-    if (!widget || userId <= 0)
-        return;
-    widget->setCursor(Qt::PointingHandCursor);
-    widget->setProperty("profileUserId", userId);
-    if (widget->toolTip().isEmpty())
-        widget->setToolTip(QStringLiteral("点击查看主页"));
-    widget->installEventFilter(this);
-}
-
 // ---- Messages ----
+// The messages page itself lives in messages/; what is left here belongs to
+// the badge, the notification polling and the notifications dialog.
 
-void MainWindow::buildMessagesPage()
-{
-    m_messagesPage = newPage(QStringLiteral("messagesPage"));
-    auto *layout = new QVBoxLayout(m_messagesPage);
-    layout->setContentsMargins(0, 0, 0, 0);
-    NavBar nav = buildNavBar(m_messagesPage);
-    m_messagesNavStory = nav.story;
-    m_messagesNavMe = nav.me;
-    m_messagesNavCommunity = nav.community;
-    m_messagesNavMessages = nav.messages;
-    layout->addWidget(nav.bar);
-    layout->addStretch(1);
-    connect(m_messagesNavStory, &QPushButton::clicked, this, [this] {
-        fadeToPage(m_startPage);
-        syncNavCheckedToPage();
-    });
-    connect(m_messagesNavMe, &QPushButton::clicked, this, &MainWindow::openMePage);
-    connect(m_messagesNavCommunity, &QPushButton::clicked, this, &MainWindow::openCommunityPage);
-    connect(m_messagesNavMessages, &QPushButton::clicked, this, [this] { syncNavCheckedToPage(); });
-    m_ui->stack->addWidget(m_messagesPage);
-}
+// Stand-in until the notification polling lands.
+void MainWindow::startChatNotifications() {}
 
-void MainWindow::openMessagesPage()
-{
-    if (!m_messagesPage)
-        return;
-    if (!m_community || !m_community->hasToken() || m_offlineMode) {
-        modal::information(this, QStringLiteral("社区未连接"), QStringLiteral("登录社区之后才能看消息。"));
-        syncNavCheckedToPage();
-        return;
-    }
-    fadeToPage(m_messagesPage);
-    syncNavCheckedToPage();
-    refreshMessagesPage();
-    if (m_notifyToast)
-        m_notifyToast->hide();
-    refreshMessageBadge();
-}
-
-void MainWindow::refreshMessagesPage() {}
-void MainWindow::openChatSearchDialog(int peerId, const QString &peerName, const ChatRowMap &rows,
-                                      QScrollArea *scrollArea, QWidget *column)
-{
-    Q_UNUSED(peerId);
-    Q_UNUSED(peerName);
-    Q_UNUSED(rows);
-    Q_UNUSED(scrollArea);
-    Q_UNUSED(column);
-}
 void MainWindow::refreshMessageBadge() {}
 void MainWindow::openNotificationsDialog() {}
 

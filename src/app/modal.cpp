@@ -2,12 +2,15 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QPushButton>
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPoint>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
 namespace modal {
 
@@ -19,10 +22,74 @@ Responder &responder()
     return r;
 }
 
+// Interactions of this seam that are running now (they nest: a box can
+// be asked for from inside a dialog's loop).
+int &openCount()
+{
+    static int count = 0;
+    return count;
+}
+
+struct Waiting
+{
+    QPointer<QObject> context;
+    std::function<void()> action;
+    bool afterBoxes = false;  // lets every waiting box go first
+};
+
+QList<Waiting> &waiting()
+{
+    static QList<Waiting> list;
+    return list;
+}
+
+void scheduleWaiting(int delayMs);
+
+// Runs what waited, oldest first, as long as nothing modal is open; an
+// action that opens a box itself leaves the rest waiting behind that box.
+void runWaiting()
+{
+    while (!waiting().isEmpty()) {
+        if (isOpen()) {
+            // A modal widget outside this seam (a progress dialog) does not
+            // report its closing: look again shortly.
+            if (openCount() == 0)
+                scheduleWaiting(200);
+            return;
+        }
+        qsizetype index = 0;
+        while (index < waiting().size() && waiting().at(index).afterBoxes)
+            ++index;
+        const Waiting next = waiting().takeAt(index < waiting().size() ? index : 0);
+        if (next.context)
+            next.action();
+    }
+}
+
+void scheduleWaiting(int delayMs)
+{
+    // Outside the closing interaction's own call stack.
+    QTimer::singleShot(delayMs, qApp, &runWaiting);
+}
+
+// Marks one interaction as open for its lifetime.
+struct OpenScope
+{
+    OpenScope() { ++openCount(); }
+    ~OpenScope()
+    {
+        if (--openCount() == 0 && !waiting().isEmpty())
+            scheduleWaiting(0);
+    }
+    OpenScope(const OpenScope &) = delete;
+    OpenScope &operator=(const OpenScope &) = delete;
+};
+
 QMessageBox::StandardButton box(Kind kind, QWidget *parent, const QString &title, const QString &text,
                                 QMessageBox::StandardButtons buttons,
                                 QMessageBox::StandardButton defaultButton)
 {
+    const OpenScope open;
     if (responder()) {
         Request req;
         req.kind = kind;
@@ -85,6 +152,7 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
 int choose(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
            const QString &informativeText, const QStringList &buttons)
 {
+    const OpenScope open;
     if (responder()) {
         Request req;
         req.kind = Kind::Choice;
@@ -115,6 +183,7 @@ int choose(QWidget *parent, QMessageBox::Icon icon, const QString &title, const 
 
 QString openFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
 {
+    const OpenScope open;
     if (responder()) {
         Request req;
         req.kind = Kind::OpenFile;
@@ -129,6 +198,7 @@ QString openFileName(QWidget *parent, const QString &caption, const QString &dir
 
 QString saveFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
 {
+    const OpenScope open;
     if (responder()) {
         Request req;
         req.kind = Kind::SaveFile;
@@ -145,6 +215,7 @@ int exec(QDialog *dialog)
 {
     if (!dialog)
         return QDialog::Rejected;
+    const OpenScope open;
     if (responder()) {
         Request req;
         req.kind = Kind::Dialog;
@@ -164,6 +235,7 @@ QAction *execMenu(QMenu *menu, const QPoint &globalPos)
 {
     if (!menu)
         return nullptr;
+    const OpenScope open;
     if (responder()) {
         Request req;
         req.kind = Kind::Menu;
@@ -176,6 +248,42 @@ QAction *execMenu(QMenu *menu, const QPoint &globalPos)
         return chosen;
     }
     return menu->exec(globalPos);
+}
+
+bool isOpen()
+{
+    return openCount() > 0 || QApplication::activeModalWidget() != nullptr;
+}
+
+bool isSettled()
+{
+    return !isOpen() && waiting().isEmpty();
+}
+
+namespace {
+
+void enqueue(QObject *context, std::function<void()> action, bool afterBoxes)
+{
+    if (!action)
+        return;
+    if (waiting().isEmpty() && !isOpen()) {
+        action();
+        return;
+    }
+    waiting().append({QPointer<QObject>(context), std::move(action), afterBoxes});
+    runWaiting();
+}
+
+}  // namespace
+
+void whenClosed(QObject *context, std::function<void()> action)
+{
+    enqueue(context, std::move(action), false);
+}
+
+void whenSettled(QObject *context, std::function<void()> action)
+{
+    enqueue(context, std::move(action), true);
 }
 
 }  // namespace modal

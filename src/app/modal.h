@@ -8,6 +8,7 @@
 
 class QDialog;
 class QMenu;
+class QObject;
 class QPoint;
 class QAction;
 class QWidget;
@@ -76,5 +77,22 @@ int exec(QDialog *dialog);
 
 // Pops up the menu at a global position and returns the chosen action.
 QAction *execMenu(QMenu *menu, const QPoint &globalPos);
+
+// True while one of the interactions above runs (or any other modal widget
+// of the application is up).
+bool isOpen();
+
+// Nothing modal is open and nothing waits for one to close.
+bool isSettled();
+
+// Runs the action once no modal interaction is open: at once when none is,
+// otherwise after the last one has closed, in the order they were asked for.
+// Nothing runs when the context is gone by then. This keeps one modal at a
+// time: something that pops up on a timer waits for the box in front.
+void whenClosed(QObject *context, std::function<void()> action);
+
+// Like whenClosed, but every box still waiting goes first: for what is no
+// box itself and should not end up under one (a tour).
+void whenSettled(QObject *context, std::function<void()> action);
 
 }  // namespace modal

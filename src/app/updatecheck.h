@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/updatesignature.h"
 #include "platform/updateswap.h"
 
 // Pure rules of the automatic update.
@@ -39,5 +40,6 @@ struct UpdateOptions
     int firstRetryMs = 20000;
     int secondRetryMs = 60000;
     QString targetPath;  // the running program; empty means QCoreApplication::applicationFilePath()
+    qint64 maxDownloadBytes = platform::kMaxUpdateBytes;  // a larger download is stopped
     platform::SwapTiming swapTiming;
 };

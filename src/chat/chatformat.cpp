@@ -1,6 +1,6 @@
 #include "chat/chatformat.h"
 
-#include "community/communitytime.h"
+#include "community/communitydisplay.h"
 
 #include <QJsonValue>
 #include <QLocale>
@@ -27,7 +27,8 @@ ChatMessageFields ChatMessageFields::from(const QJsonObject &message)
 
 QDateTime chatParseTime(const QString &text)
 {
-    return parseServiceTime(text);
+    const QDateTime time = serviceTimeUtc(text);
+    return time.isValid() ? time.toLocalTime() : QDateTime();
 }
 
 QString chatTimeDividerText(const QString &text)

@@ -8,7 +8,7 @@
 #include "chat/chatmedia.h"
 #include "chat/chatrecall.h"
 #include "chat/chatvoicehooks.h"
-#include "community/communitytime.h"
+#include "community/communitydisplay.h"
 #include "platform/privatetemp.h"
 #include "story/presentation/avatarhelpers.h"
 
@@ -302,7 +302,7 @@ void ChatWindow::acceptMessage(const QJsonObject &message, const QByteArray &med
     entry.media = media;
     if (!f.recalled) {
         // Compared as UTC instants; only a divider's text needs local time.
-        const QDateTime time = parseServiceTimeUtc(f.createdAt);
+        const QDateTime time = serviceTimeUtc(f.createdAt);
         if (time.isValid()) {
             if (!lastDividerTime.isValid() || lastDividerTime.secsTo(time) > DividerGapSeconds)
                 entry.divider = chatTimeDividerText(f.createdAt);

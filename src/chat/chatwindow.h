@@ -3,6 +3,7 @@
 #include "chat/chatbackdrop.h"
 #include "chat/chatconversation.h"
 #include "chat/chatstyle.h"
+#include "messages/chatrowmap.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -29,9 +30,6 @@ class QTabWidget;
 class QTimer;
 class QVBoxLayout;
 struct ChatMessageFields;
-
-// The rows of one chat window by message id (also named in app/mainwindow.h).
-using ChatRowMap = std::shared_ptr<QHash<int, QPointer<QWidget>>>;
 
 // One open chat, private or group: a modal dialog that deletes itself when
 // closed. It holds everything of the conversation on screen (rows, read

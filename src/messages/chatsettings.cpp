@@ -9,19 +9,40 @@ QString chatLocalKey(const QString &kind, int ownId, int peerId)
 
 namespace {
 
-// The key of a value: its private kind, or that kind + "Group" for a group.
-QString keyOf(const char *kind, int ownId, int peerId, bool group)
+QString kindOf(const char *privateKind, bool group)
 {
-    const QString name = QLatin1String(kind);
-    return chatLocalKey(group ? name + QStringLiteral("Group") : name, ownId, peerId);
+    const QString kind = QLatin1String(privateKind);
+    return group ? kind + QLatin1String("Group") : kind;
+}
+
+bool idsUsable(int ownId, int peerId)
+{
+    return ownId > 0 && peerId > 0;
 }
 
 bool flag(const char *kind, int ownId, int peerId, bool group)
 {
-    if (ownId <= 0 || peerId <= 0)
+    if (!idsUsable(ownId, peerId))
         return false;
     QSettings settings;
-    return settings.value(keyOf(kind, ownId, peerId, group), false).toBool();
+    return settings.value(chatLocalKey(kindOf(kind, group), ownId, peerId), false).toBool();
+}
+
+QString text(const char *kind, int ownId, int peerId, bool group)
+{
+    QSettings settings;
+    return settings.value(chatLocalKey(kindOf(kind, group), ownId, peerId)).toString();
+}
+
+// Writes the value under the key, or removes the key when `keep` is false.
+void writeOrRemove(const char *kind, int ownId, int peerId, bool group, bool keep, const QString &value)
+{
+    QSettings settings;
+    const QString key = chatLocalKey(kindOf(kind, group), ownId, peerId);
+    if (keep)
+        settings.setValue(key, value);
+    else
+        settings.remove(key);
 }
 
 }  // namespace
@@ -38,44 +59,32 @@ bool chatMuted(int ownId, int peerId, bool group)
 
 void setChatMuted(int ownId, int peerId, bool group, bool muted)
 {
-    if (ownId <= 0 || peerId <= 0)
+    if (!idsUsable(ownId, peerId))
         return;
     QSettings settings;
-    settings.setValue(keyOf("mute", ownId, peerId, group), muted);
+    settings.setValue(chatLocalKey(kindOf("mute", group), ownId, peerId), muted);
 }
 
 QString chatDraft(int ownId, int peerId, bool group)
 {
-    if (ownId <= 0 || peerId <= 0)
+    if (!idsUsable(ownId, peerId))
         return QString();
-    QSettings settings;
-    return settings.value(keyOf("draft", ownId, peerId, group)).toString();
+    return text("draft", ownId, peerId, group);
 }
 
-void setChatDraft(int ownId, int peerId, bool group, const QString &text)
+void setChatDraft(int ownId, int peerId, bool group, const QString &draft)
 {
-    if (ownId <= 0 || peerId <= 0)
+    if (!idsUsable(ownId, peerId))
         return;
-    QSettings settings;
-    const QString key = keyOf("draft", ownId, peerId, group);
-    if (text.trimmed().isEmpty())
-        settings.remove(key);
-    else
-        settings.setValue(key, text);
+    writeOrRemove("draft", ownId, peerId, group, !draft.trimmed().isEmpty(), draft);
 }
 
 QString chatWallpaperFile(int ownId, int peerId, bool group)
 {
-    QSettings settings;
-    return settings.value(keyOf("wallpaper", ownId, peerId, group)).toString();
+    return text("wallpaper", ownId, peerId, group);
 }
 
 void setChatWallpaperFile(int ownId, int peerId, bool group, const QString &path)
 {
-    QSettings settings;
-    const QString key = keyOf("wallpaper", ownId, peerId, group);
-    if (path.isEmpty())
-        settings.remove(key);
-    else
-        settings.setValue(key, path);
+    writeOrRemove("wallpaper", ownId, peerId, group, !path.isEmpty(), path);
 }

@@ -1,6 +1,8 @@
 #include "platform/updatesignature.h"
 
 #include <QFile>
+#include <QPromise>
+#include <QThread>
 
 #include <openssl/evp.h>
 
@@ -32,8 +34,6 @@ struct MdCtxFree
 using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 
-// Largest update the check reads into memory.
-constexpr qint64 kMaxUpdateSize = qint64(1) << 30;
 constexpr int kEd25519PrivateKeySize = 32;
 
 // The key of a raw 32-byte Ed25519 private key (seed), or null.
@@ -44,6 +44,24 @@ PkeyPtr privateKeyFrom(const QByteArray &rawPrivateKey)
     return PkeyPtr(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
                                                 reinterpret_cast<const unsigned char *>(rawPrivateKey.constData()),
                                                 size_t(rawPrivateKey.size())));
+}
+
+// The payload's signature check; tail holds the signature and the trailer.
+bool verifySigned(const uchar *payload, qint64 payloadSize, const uchar *tail, const QByteArray &rawPublicKey)
+{
+    if (QByteArrayView(tail + kEd25519SignatureSize, kUpdateSignatureTrailerSize)
+        != QByteArrayView(kUpdateSignatureTrailer, kUpdateSignatureTrailerSize))
+        return false;
+
+    PkeyPtr key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                            reinterpret_cast<const unsigned char *>(rawPublicKey.constData()),
+                                            size_t(rawPublicKey.size())));
+    if (!key)
+        return false;
+    MdCtxPtr ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+        return false;
+    return EVP_DigestVerify(ctx.get(), tail, size_t(kEd25519SignatureSize), payload, size_t(payloadSize)) == 1;
 }
 
 }  // namespace
@@ -71,29 +89,30 @@ bool verifyUpdateSignature(const QString &path, const QByteArray &rawPublicKey)
         return false;
     const qint64 size = file.size();
     const qint64 tail = kEd25519SignatureSize + kUpdateSignatureTrailerSize;
-    if (size <= tail || size > kMaxUpdateSize)
+    if (size <= tail || size > kMaxUpdateBytes)
         return false;
-    const QByteArray all = file.readAll();
-    if (all.size() != size)
+    // Mapped rather than read: a large program costs address space, not a
+    // copy of itself in memory.
+    uchar *data = file.map(0, size);
+    if (!data)
         return false;
-    if (all.right(kUpdateSignatureTrailerSize) != QByteArray(kUpdateSignatureTrailer, kUpdateSignatureTrailerSize))
-        return false;
-    const QByteArray signature = all.mid(size - tail, kEd25519SignatureSize);
-    const QByteArray payload = all.left(size - tail);
+    const bool valid = verifySigned(data, size - tail, data + size - tail, rawPublicKey);
+    file.unmap(data);
+    return valid;
+}
 
-    PkeyPtr key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                            reinterpret_cast<const unsigned char *>(rawPublicKey.constData()),
-                                            size_t(rawPublicKey.size())));
-    if (!key)
-        return false;
-    MdCtxPtr ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
-        return false;
-    const int result = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
-                                        size_t(signature.size()),
-                                        reinterpret_cast<const unsigned char *>(payload.constData()),
-                                        size_t(payload.size()));
-    return result == 1;
+QFuture<bool> verifyUpdateSignatureInBackground(const QString &path, const QByteArray &rawPublicKey)
+{
+    QPromise<bool> promise;
+    QFuture<bool> future = promise.future();
+    promise.start();
+    QThread *worker = QThread::create([promise = std::move(promise), path, rawPublicKey]() mutable {
+        promise.addResult(verifyUpdateSignature(path, rawPublicKey));
+        promise.finish();
+    });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+    return future;
 }
 
 QByteArray signUpdatePayload(const QByteArray &payload, const QByteArray &rawPrivateKey)

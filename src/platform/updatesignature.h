@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 namespace platform {
@@ -13,6 +14,9 @@ inline constexpr char kUpdateSignatureTrailer[] = "LOOMERY-SIG-V1\n\n";  // 16 b
 inline constexpr int kUpdateSignatureTrailerSize = 16;
 inline constexpr int kEd25519SignatureSize = 64;
 inline constexpr int kEd25519PublicKeySize = 32;
+// No update is larger than this: a download past it is stopped, and a file
+// past it is never checked.
+inline constexpr qint64 kMaxUpdateBytes = qint64(256) * 1024 * 1024;
 
 // The public key updates must be signed with, compiled in from the build
 // option LOOMERY_UPDATE_PUBLIC_KEY (hex). Empty when none was given, and
@@ -22,8 +26,12 @@ void setPinnedUpdatePublicKeyForTesting(const QByteArray &rawKey);
 
 // Checks the file's appended signature against a raw 32-byte Ed25519 public
 // key. Fails closed: a missing, truncated or wrong signature, a wrong key, an
-// unreadable file or any error of the crypto library gives false.
+// unreadable file, a file larger than kMaxUpdateBytes or any error of the
+// crypto library gives false. The file is mapped, not read into memory.
 bool verifyUpdateSignature(const QString &path, const QByteArray &rawPublicKey);
+// The same check on a thread of its own, so a large file does not hold up the
+// caller's event loop; the future carries the result.
+QFuture<bool> verifyUpdateSignatureInBackground(const QString &path, const QByteArray &rawPublicKey);
 
 // Signs program bytes with a raw 32-byte Ed25519 private key (seed); returns
 // the bytes to append (signature and trailer), or empty on error. Used by the

@@ -5,9 +5,11 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QVariant>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -62,6 +64,11 @@ const Migration kMigrations[] = {
     {"owner_id", "ALTER TABLE sessions ADD COLUMN owner_id INTEGER NOT NULL DEFAULT 0"},
 };
 
+// Older files lack this index; without it every story's load scans all
+// messages of every story.
+const char *const kMessagesIndex =
+    "CREATE INDEX IF NOT EXISTS messages_by_session ON messages (session_id, id)";
+
 // A null text binds as SQL NULL, which every text column refuses; a null text
 // means the empty text here.
 QString textValue(const QString &text)
@@ -85,15 +92,21 @@ QString errorText(const QSqlQuery &query)
     return query.lastError().text();
 }
 
-bool folderIsWritable(const QString &dir)
+// A stored integer read back. The columns are declared INTEGER, but a file
+// written by anyone else may hold a real number or a text there: such a value
+// is kept within the int range instead of wrapping, and one that is no number
+// at all gives fallback.
+int storedInt(const QVariant &value, int fallback)
 {
-    if (dir.isEmpty() || !QFileInfo(dir).isDir())
-        return false;
-    // Permission bits do not tell the whole story (read-only mounts, ACLs,
-    // root), so try to create a file there.
-    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".loomery-probe-XXXXXX")));
-    return probe.open();
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || std::isnan(number))
+        return fallback;
+    return int(std::clamp(number, double(INT_MIN), double(INT_MAX)));
 }
+
+// The write-ahead journal's files beside the store file.
+const char *const kCompanionSuffixes[] = {"-wal", "-shm"};
 
 }  // namespace
 
@@ -116,11 +129,22 @@ bool DatabaseManager::open(const QString &path)
         m_lastError = m_db.lastError().text();
         return false;
     }
+    // A write-ahead journal with normal synchronisation: a commit costs no
+    // disk flush of its own, and a killed program still keeps every committed
+    // transaction (only a power cut may take back the last ones). A file that
+    // cannot switch (read-only media, not a database) keeps its journal; the
+    // schema set-up reports what matters.
+    QSqlQuery pragma(m_db);
+    run(pragma, QStringLiteral("PRAGMA journal_mode = WAL"));
+    run(pragma, QStringLiteral("PRAGMA synchronous = NORMAL"));
     return true;
 }
 
 void DatabaseManager::close()
 {
+    if (m_inTransaction && m_db.isOpen())
+        m_db.rollback();
+    m_inTransaction = false;
     if (m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();
@@ -192,7 +216,57 @@ bool DatabaseManager::initSchema()
             return false;
         }
     }
+
+    // Not needed for the store to work: a file that cannot take it (read-only
+    // media) is only slower.
+    QSqlQuery index(m_db);
+    run(index, QString::fromLatin1(kMessagesIndex));
     return true;
+}
+
+bool DatabaseManager::beginTransaction()
+{
+    if (!requireOpen())
+        return false;
+    if (m_inTransaction) {
+        m_lastError = QStringLiteral("已经有一个事务在进行");
+        return false;
+    }
+    if (!m_db.transaction()) {
+        m_lastError = m_db.lastError().text();
+        return false;
+    }
+    m_inTransaction = true;
+    return true;
+}
+
+bool DatabaseManager::commitTransaction()
+{
+    return endTransaction(true);
+}
+
+bool DatabaseManager::rollbackTransaction()
+{
+    return endTransaction(false);
+}
+
+bool DatabaseManager::endTransaction(bool commit)
+{
+    if (!requireOpen())
+        return false;
+    if (!m_inTransaction) {
+        m_lastError = QStringLiteral("没有进行中的事务");
+        return false;
+    }
+    m_inTransaction = false;
+    if (commit ? m_db.commit() : m_db.rollback())
+        return true;
+    m_lastError = m_db.lastError().text();
+    // SQLite keeps a transaction open when its commit fails; take it back so
+    // the connection is usable again.
+    if (commit)
+        m_db.rollback();
+    return false;
 }
 
 void DatabaseManager::setOwnerId(int id)
@@ -254,8 +328,8 @@ bool DatabaseManager::loadSession(int id, SessionInfo &info)
     info.world = query.value(6).toString();
     info.goal = query.value(7).toString();
     info.stateJson = query.value(8).toString();
-    info.clock = query.value(9).toInt();
-    info.day = query.value(10).toInt();
+    info.clock = storedInt(query.value(9), info.clock);
+    info.day = storedInt(query.value(10), info.day);
     info.createdAt = query.value(11).toString();
     info.updatedAt = query.value(12).toString();
     return true;
@@ -372,14 +446,78 @@ QList<Message> DatabaseManager::loadMessages(int sessionId)
     return messages;
 }
 
-QString defaultStorePath(const QString &exeDir)
+int DatabaseManager::countMessages(int sessionId)
 {
-    if (folderIsWritable(exeDir))
-        return QDir(exeDir).filePath(QString::fromLatin1(kStoreFileName));
-    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!requireOpen())
+        return -1;
+    QSqlQuery query(m_db);
+    if (!run(query, QStringLiteral("SELECT COUNT(*) FROM messages WHERE session_id = ?"), {sessionId})
+        || !query.next()) {
+        m_lastError = errorText(query);
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+StoreTransaction::StoreTransaction(DatabaseManager &db) : m_db(db)
+{
+    if (db.inTransaction())
+        m_joined = true;
+    else
+        m_owned = db.beginTransaction();
+}
+
+StoreTransaction::~StoreTransaction()
+{
+    if (m_owned)
+        m_db.rollbackTransaction();
+}
+
+bool StoreTransaction::commit()
+{
+    if (!m_owned)
+        return m_joined;
+    m_owned = false;
+    return m_db.commitTransaction();
+}
+
+QString prepareStorePath(const QString &dataDir, const QString &legacyDir)
+{
+    const QString name = QString::fromLatin1(kStoreFileName);
+    const QString legacy = legacyDir.isEmpty() ? QString() : QDir(legacyDir).filePath(name);
     if (dataDir.isEmpty())
-        return QDir(exeDir).filePath(QString::fromLatin1(kStoreFileName));
-    return QDir(dataDir).filePath(QString::fromLatin1(kStoreFileName));
+        return legacy.isEmpty() ? name : legacy;
+    const QString target = QDir(dataDir).filePath(name);
+    if (legacy.isEmpty() || QFileInfo::exists(target) || !QFileInfo(legacy).isFile()
+        || QFileInfo(legacy).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
+        return target;
+
+    if (!QDir().mkpath(dataDir))
+        return legacy;
+    // Journal files without their store belong to nothing; left in place they
+    // would be read into the store that moves in.
+    for (const char *suffix : kCompanionSuffixes)
+        QFile::remove(target + QLatin1String(suffix));
+
+    // The store and its journal move together or not at all: committed
+    // stories may still sit in the journal.
+    QStringList moved;
+    bool ok = QFile::rename(legacy, target);
+    if (ok)
+        moved << QString();
+    for (const char *suffix : kCompanionSuffixes) {
+        const QString from = legacy + QLatin1String(suffix);
+        if (!ok || !QFileInfo::exists(from))
+            continue;
+        ok = QFile::rename(from, target + QLatin1String(suffix));
+        if (ok)
+            moved << QLatin1String(suffix);
+    }
+    if (ok)
+        return target;
+    for (const QString &suffix : moved)
+        QFile::rename(target + suffix, legacy + suffix);
+    return legacy;
 }
 
 QDateTime storeTimeToLocal(const QString &storeTime)

@@ -2,7 +2,6 @@
 
 #include "services/storyrecords.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
@@ -12,7 +11,9 @@
 // The local story store: one SQLite file holding every saved story (its set-up,
 // story state, clock, day, pin flag, timestamps and owning account) and each
 // story's transcript. Every call runs synchronously on the user-interface
-// thread; a failing call leaves a readable text in lastError().
+// thread; a failing call leaves a readable text in lastError(). The file keeps
+// a write-ahead journal: calls grouped in one transaction cost one commit, and
+// what was committed survives a killed program.
 //
 // Stories are scoped per community account by the owner id: the story list and
 // the statistics cover only the current owner's rows, while calls that address
@@ -66,6 +67,16 @@ public:
     // Removes the newest message of that role; succeeds when there is none.
     bool removeLastMessage(int sessionId, const QString &role);
 
+    // One transaction around several calls: nothing of it is visible to
+    // other connections, or kept after a rollback, until it is committed.
+    // Each reports failure with the reason in lastError(): the store is
+    // closed, a transaction is already open (begin), none is open (commit,
+    // rollback), or the driver refused. A failed commit rolls back.
+    bool beginTransaction();
+    bool commitTransaction();
+    bool rollbackTransaction();
+    bool inTransaction() const { return m_inTransaction; }
+
     // The current owner's counters; zeros and an empty date when the store is
     // not open or a query fails. lastPlayed is the local date of the most
     // recent play.
@@ -76,6 +87,8 @@ public:
     QList<SessionInfo> listSessions();
     // The story's transcript in insertion order.
     QList<Message> loadMessages(int sessionId);
+    // The number of stored messages of the story; -1 when the query fails.
+    int countMessages(int sessionId);
 
     QString lastError() const { return m_lastError; }
 
@@ -86,19 +99,50 @@ private:
     // Runs one statement with its values bound in order; false with the
     // driver's text in lastError() when the store is closed or it fails.
     bool execute(const QString &sql, const QVariantList &values = {});
+    // Commits or rolls back the open transaction.
+    bool endTransaction(bool commit);
 
     QSqlDatabase m_db;
     QString m_lastError;
     int m_ownerId = 0;
+    bool m_inTransaction = false;
+};
+
+// Groups the store calls of one step in a transaction. When the store already
+// runs one, the group joins it and leaves committing to its owner. A group
+// that is neither committed nor joined is rolled back when it goes out of
+// scope. When the transaction cannot begin, the calls still run, each
+// committed by itself.
+class StoreTransaction
+{
+public:
+    explicit StoreTransaction(DatabaseManager &db);
+    ~StoreTransaction();
+    StoreTransaction(const StoreTransaction &) = delete;
+    StoreTransaction &operator=(const StoreTransaction &) = delete;
+
+    // False when the transaction could not begin (joining one counts as begun).
+    bool begun() const { return m_owned || m_joined; }
+    // Commits the group's own transaction; true when joined. False with the
+    // reason in the store's lastError() when the commit failed (it is rolled
+    // back then).
+    bool commit();
+
+private:
+    DatabaseManager &m_db;
+    bool m_owned = false;
+    bool m_joined = false;
 };
 
 // The file name of the story database.
 inline constexpr const char *kStoreFileName = "loomery.db";
 
-// Where the story database lives: beside the executable (exeDir) when that
-// folder exists and this process can create files in it, otherwise in the
-// per-user application-data folder.
-QString defaultStorePath(const QString &exeDir = QCoreApplication::applicationDirPath());
+// Where the story database lives: loomery.db in dataDir, the per-user
+// application-data folder. A store that an earlier run left in legacyDir
+// (beside the executable) is moved there once, together with its -wal and
+// -shm files, when dataDir holds none yet. When that move fails the old file
+// stays where it is and is used in place, so no story is lost.
+QString prepareStorePath(const QString &dataDir, const QString &legacyDir);
 
 // Store timestamps are SQLite CURRENT_TIMESTAMP texts ("yyyy-MM-dd HH:mm:ss",
 // UTC). Returns the moment in local time; invalid when the text does not parse.

@@ -30,6 +30,18 @@ QString leadingCharacters(const QString &text, int count)
     return text.left(units);
 }
 
+// At most count UTF-16 code units of text, never cutting a surrogate pair apart.
+QString leadingUnits(const QString &text, qsizetype count)
+{
+    if (count <= 0)
+        return QString();
+    if (count >= text.size())
+        return text;
+    if (text.at(count - 1).isHighSurrogate() && text.at(count).isLowSurrogate())
+        --count;
+    return text.left(count);
+}
+
 }  // namespace
 
 LLMManager::LLMManager(QObject *parent)
@@ -162,13 +174,25 @@ bool LLMManager::deliver(const SseStreamParser::Output &output)
         return false;
     const QPointer<LLMManager> self(this);
     const quint64 generation = m_generation;
-    for (const QString &piece : output.pieces) {
+    for (const QString &whole : output.pieces) {
+        const qsizetype room = MaxAnswerLength - m_answer.size();
+        const bool full = whole.size() >= room;
+        const QString piece = full ? leadingUnits(whole, room) : whole;
         m_answer += piece;
-        if (m_reply)
+        if (m_reply && !full)
             m_watchdog->start(m_nextChunkTimeoutMs);
-        emit chunk(piece);
-        if (!self || generation != m_generation || m_ended)
+        if (!piece.isEmpty()) {
+            emit chunk(piece);
+            if (!self || generation != m_generation || m_ended)
+                return false;
+        }
+        if (full) {
+            // Enough: the answer ends here as if the relay had finished.
+            if (m_reply)
+                releaseReply(true);
+            emitFinished();
             return false;
+        }
     }
     if (output.done) {
         if (m_reply)

@@ -22,6 +22,10 @@ class LLMManager : public QObject
 public:
     static constexpr int DefaultFirstChunkTimeoutMs = 20000;
     static constexpr int DefaultNextChunkTimeoutMs = 35000;
+    // An answer is cut here (UTF-16 code units, 64 Ki: far beyond any turn)
+    // and ends as a normal finish with the text so far; a relay that keeps
+    // streaming cannot grow it, or the previews drawn from it, without bound.
+    static constexpr qsizetype MaxAnswerLength = 64 * 1024;
 
     explicit LLMManager(QObject *parent = nullptr);
     ~LLMManager() override;

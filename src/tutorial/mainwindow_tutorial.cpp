@@ -36,8 +36,8 @@ QWidget *targetWidget(MainWindow *window, Target target)
     case Target::StateView: return window->m_stateView;
     case Target::NewStoryButton: return window->m_newStoryButton;
     case Target::HomeButton: return window->m_homeButton;
-    case Target::NewPostButton: return window->m_newPostButton;
-    case Target::CommunitySearch: return window->m_communitySearch;
+    case Target::NewPostButton: return window->m_feedPage.newPostButton;
+    case Target::CommunitySearch: return window->m_feedPage.communitySearch;
     case Target::MessagesContent: return window->m_messagesContent;
     case Target::MeProfileCard: return window->m_meProfileCard;
     case Target::FollowingViewButton: return window->m_followingViewButton;
@@ -72,15 +72,8 @@ std::function<void()> pageAction(MainWindow *window, Page page)
         };
     case Page::Community:
         return [guard] {
-            if (!guard)
-                return;
-            if (guard->ensureCommunityLogin()) {
-                guard->hidePageTutorials();
-                guard->refreshCommunityFeed();
-                guard->refreshMessageBadge();
-                guard->fadeToPage(guard->m_communityPage);
-            }
-            guard->syncNavCheckedToPage();
+            if (guard)
+                guard->openCommunityPage();
         };
     case Page::Messages:
         return [guard] {
@@ -126,6 +119,15 @@ void MainWindow::maybeShowTutorial()
 
 void MainWindow::showTutorial()
 {
+    // A tour never starts under a box, nor just before one that waits to
+    // show: it is offered once they have closed.
+    if (!modal::isSettled()) {
+        modal::whenSettled(this, [this] {
+            if (m_gameTutorial && m_gameTutorial->isHidden())
+                showTutorial();
+        });
+        return;
+    }
     // The player may have left the story page within the delay.
     if (!m_gameTutorial || !m_gamePage || !m_ui || !m_ui->stack || m_ui->stack->currentWidget() != m_gamePage)
         return;
@@ -143,6 +145,13 @@ void MainWindow::showStartTutorial()
 {
     if (!m_tourOverlay)
         return;
+    if (!modal::isSettled()) {
+        modal::whenSettled(this, [this] {
+            if (m_tourOverlay && m_tourOverlay->isHidden())
+                showStartTutorial();
+        });
+        return;
+    }
     tourplan::FullTourState state;
     state.signedIn = m_community && m_community->hasToken() && !m_offlineMode && m_currentUser.id > 0;
     state.storyOpen = m_sessionId >= 0 && !m_history.isEmpty();
@@ -173,6 +182,10 @@ void MainWindow::showFirstRunPrompt()
         const QSettings settings;
         if (settings.value(tutorialflags::kFirstRunAsked).toBool())
             return;
+    }
+    if (modal::isOpen()) {
+        modal::whenClosed(this, [this] { showFirstRunPrompt(); });
+        return;
     }
     QPointer<FirstRunDialog> dialog = new FirstRunDialog(this);
     modal::exec(dialog);

@@ -212,13 +212,16 @@ void TestSession::expiredSessionIsForgotten()
 {
     const int alice = m_service->addUser(QStringLiteral("alice"), QStringLiteral("secret1"), QStringLiteral("阿丽"));
     platform::CredentialStore::instance().write(TokenEntry, m_service->loginToken(alice));
+    QSettings().setValue(QStringLiteral("community/username"), QStringLiteral("alice"));
     m_service->revokeTokens(alice);
 
     {
         MainWindow window;
+        QCOMPARE(window.m_loginAccountEdit->text(), QStringLiteral("alice"));
         QTRY_VERIFY(!window.m_authError->isHidden());
         QCOMPARE(window.m_authError->text(), QStringLiteral("登录已失效，请重新登录。"));
         QVERIFY(window.m_authHint->isHidden());
+        QCOMPARE(window.m_loginAccountEdit->text(), QStringLiteral("alice"));
         QVERIFY(window.m_authPrimary->isEnabled());
         QVERIFY(!window.m_community->hasToken());
         QCOMPARE(window.m_ui->stack->currentWidget(), window.m_authPage);
@@ -246,6 +249,7 @@ void TestSession::unreachableServiceKeepsTheToken()
     QFETCH(bool, serviceDown);
     const QString token = QStringLiteral("remembered-token");
     platform::CredentialStore::instance().write(TokenEntry, token);
+    QSettings().setValue(QStringLiteral("community/username"), QStringLiteral("alice"));
     QString expected = QStringLiteral("<b>x</b>");
     if (serviceDown) {
         const QString address = closedAddress();
@@ -260,10 +264,12 @@ void TestSession::unreachableServiceKeepsTheToken()
     {
         MainWindow window;
         QTRY_VERIFY_WITH_TIMEOUT(window.m_authPrimary->isEnabled(), 10000);
-        QCOMPARE(window.m_authHint->text(), expected);
-        QCOMPARE(window.m_authHint->textFormat(), Qt::PlainText);
-        QVERIFY(!window.m_authHint->isHidden());
-        QVERIFY(window.m_authError->isHidden());
+        // A failure, in the error line rather than the hint's success colour.
+        QCOMPARE(window.m_authError->text(), expected);
+        QCOMPARE(window.m_authError->textFormat(), Qt::PlainText);
+        QVERIFY(!window.m_authError->isHidden());
+        QVERIFY(window.m_authHint->isHidden());
+        QCOMPARE(window.m_loginAccountEdit->text(), QStringLiteral("alice"));
         QVERIFY(window.m_community->hasToken());
         QCOMPARE(window.m_ui->stack->currentWidget(), window.m_authPage);
         // Offline writing stays open.

@@ -8,6 +8,7 @@
 #include "platform/credentialstore.h"
 #include "support/testenv.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +48,31 @@ QString closedAddress()
     return address;
 }
 
+enum class Activation { Mouse, SpaceKey, AccessibleToggle, AccessiblePress };
+
+// Activates a tab the way a player or an assistive client does.
+void activate(QPushButton *tab, Activation how)
+{
+    switch (how) {
+    case Activation::Mouse:
+        QTest::mouseClick(tab, Qt::LeftButton);
+        break;
+    case Activation::SpaceKey:
+        tab->setFocus();
+        QTest::keyClick(tab, Qt::Key_Space);
+        break;
+    case Activation::AccessibleToggle:
+    case Activation::AccessiblePress: {
+        QAccessibleActionInterface *actions = QAccessible::queryAccessibleInterface(tab)->actionInterface();
+        QVERIFY(actions);
+        const QString name = how == Activation::AccessibleToggle ? QAccessibleActionInterface::toggleAction()
+                                                                 : QAccessibleActionInterface::pressAction();
+        actions->doAction(name);
+        break;
+    }
+    }
+}
+
 }  // namespace
 
 class TestSignIn : public QObject
@@ -68,6 +94,8 @@ private slots:
     void serviceDownShowsTheAddress();
     void oneRequestAtATime();
     void keysTabsAndLengths();
+    void tabsSwitchOnEveryActivation_data();
+    void tabsSwitchOnEveryActivation();
     void longMessageGrowsTheCard();
 
 private:
@@ -422,6 +450,45 @@ void TestSignIn::keysTabsAndLengths()
     QCOMPARE(window.m_loginAccountEdit->text().size(), 20);
     QTest::keyClicks(window.m_registerNicknameEdit, QString(25, QLatin1Char('n')));
     QCOMPARE(window.m_registerNicknameEdit->text(), QString(24, QLatin1Char('n')));
+}
+
+void TestSignIn::tabsSwitchOnEveryActivation_data()
+{
+    QTest::addColumn<Activation>("how");
+    QTest::newRow("mouse") << Activation::Mouse;
+    QTest::newRow("space key") << Activation::SpaceKey;
+    QTest::newRow("accessibility toggle") << Activation::AccessibleToggle;
+    QTest::newRow("accessibility press") << Activation::AccessiblePress;
+}
+
+void TestSignIn::tabsSwitchOnEveryActivation()
+{
+    QFETCH(Activation, how);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto mode = [&window](bool login) {
+        return window.m_authForms->currentIndex() == (login ? 0 : 1) && window.m_loginTab->isChecked() == login
+               && window.m_registerTab->isChecked() == !login;
+    };
+
+    window.submitAuth();
+    QVERIFY(!window.m_authError->isHidden());
+    activate(window.m_registerTab, how);
+    QTRY_VERIFY(mode(false));
+    QCOMPARE(window.m_authPrimary->text(), QStringLiteral("注 册"));
+    QVERIFY(window.m_authError->isHidden());
+
+    // The checked tab again: it stays checked and clears the lines.
+    window.submitAuth();
+    QVERIFY(!window.m_authError->isHidden());
+    activate(window.m_registerTab, how);
+    QTRY_VERIFY(window.m_authError->isHidden());
+    QVERIFY(mode(false));
+
+    activate(window.m_loginTab, how);
+    QTRY_VERIFY(mode(true));
+    QCOMPARE(window.m_authPrimary->text(), QStringLiteral("登 录"));
 }
 
 void TestSignIn::longMessageGrowsTheCard()

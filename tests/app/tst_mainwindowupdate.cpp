@@ -7,6 +7,9 @@
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -49,6 +52,9 @@ private slots:
     void signedDownloadIsSwappedIn();
     void unsignedDownloadIsRefused();
     void cancelledDownloadLeavesNothing();
+    void oversizedDownloadIsRefused_data();
+    void oversizedDownloadIsRefused();
+    void noKeyOffersNoUpdate();
 
 private:
     void startWindow();
@@ -58,6 +64,10 @@ private:
     MainWindow *m_window = nullptr;
     QList<modal::Request> m_seen;
     int m_choice = 1;  // "以后再说"
+    // The finished download, and whether it was still there when the player
+    // was told the update is ready (it is not once the event loop ran between).
+    QPointer<QNetworkReply> m_download;
+    bool m_downloadAliveAtAnnouncement = false;
     QByteArray m_privateKey;
 };
 
@@ -76,8 +86,12 @@ void TestMainWindowUpdate::init()
     qputenv("QUILLHOLLOW_COMMUNITY_URL", m_service->baseUrl().toUtf8());
     m_seen.clear();
     m_choice = 1;
+    m_download = nullptr;
+    m_downloadAliveAtAnnouncement = false;
     modal::setResponder([this](const modal::Request &request) {
         m_seen.append(request);
+        if (request.title == QStringLiteral("更新已下载"))
+            m_downloadAliveAtAnnouncement = !m_download.isNull();
         modal::Answer answer;
         if (request.kind == modal::Kind::Choice)
             answer.choice = m_choice;
@@ -104,6 +118,10 @@ void TestMainWindowUpdate::startWindow()
     m_window->m_updateOptions.firstRetryMs = 150;
     m_window->m_updateOptions.secondRetryMs = 300;
     m_window->m_updateOptions.swapTiming = {0, 2, 1};
+    connect(m_window->m_network, &QNetworkAccessManager::finished, this, [this](QNetworkReply *reply) {
+        if (reply->url().path().startsWith(QStringLiteral("/download/")))
+            m_download = reply;
+    });
     m_window->show();
 }
 
@@ -218,6 +236,9 @@ void TestMainWindowUpdate::signedDownloadIsSwappedIn()
         announced |= request.kind == modal::Kind::Information && request.title == QStringLiteral("更新已下载");
     }
     QVERIFY(announced);
+    // The signature was checked off the user-interface thread: the event loop
+    // ran (and took the finished download away) before the player was told.
+    QVERIFY(!m_downloadAliveAtAnnouncement);
     QTRY_COMPARE_WITH_TIMEOUT(readMarker(marker), QStringLiteral("new"), 8000);
 
     const QString folder = platform::privateTempSubdir(QStringLiteral("QuillhollowUpdate"));
@@ -270,6 +291,65 @@ void TestMainWindowUpdate::cancelledDownloadLeavesNothing()
     QVERIFY(m_window->isVisible());
     for (const auto &request : m_seen)
         QVERIFY2(request.kind == modal::Kind::Choice, qPrintable(request.text));
+}
+
+void TestMainWindowUpdate::oversizedDownloadIsRefused_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("announced past the limit") << true;
+    QTest::newRow("arriving past the limit") << false;
+}
+
+void TestMainWindowUpdate::oversizedDownloadIsRefused()
+{
+    QFETCH(bool, announced);
+    FakeHttpServer::ScriptedReply big;
+    big.closeDelimited = true;
+    if (announced) {
+        // It says 300 MiB, sends a little and then nothing: only a refusal
+        // on the announcement ends this download.
+        big.headers.append({QByteArray("Content-Length"), QByteArray::number(300LL * 1024 * 1024)});
+        big.chunks = {QByteArray(4096, 'x')};
+        big.stallAfterChunks = 1;
+    } else {
+        for (int i = 0; i < 16; ++i)
+            big.chunks.append(QByteArray(64 * 1024, char('a' + i)));
+    }
+    m_service->scriptOnce("GET", QStringLiteral("/download/big"), big);
+    m_service->setLatestVersion(QStringLiteral("99.4"), QString(), m_service->baseUrl() + QStringLiteral("/download/big"));
+    m_choice = 0;
+    startWindow();
+    if (!announced)
+        m_window->m_updateOptions.maxDownloadBytes = 256 * 1024;  // a stand-in for 256 MiB
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_seen.isEmpty() && m_seen.last().kind == modal::Kind::Warning, 8000);
+    QCOMPARE(m_seen.last().title, QStringLiteral("更新失败"));
+    QCOMPARE(m_seen.last().text, QStringLiteral("新版本的文件大得不正常，已经停止下载。"));
+    QVERIFY(m_window->isVisible());
+    const QString folder = platform::privateTempSubdir(QStringLiteral("QuillhollowUpdate"));
+    QTRY_VERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("Loomery-99.4.part"))));
+    QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("Loomery-99.4"))));
+    QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("apply_update.sh"))));
+    QTRY_VERIFY(!m_window->findChild<QProgressDialog *>());
+    int warnings = 0;
+    for (const auto &request : m_seen)
+        warnings += request.kind == modal::Kind::Warning;
+    QCOMPARE(warnings, 1);
+}
+
+void TestMainWindowUpdate::noKeyOffersNoUpdate()
+{
+    // A build without an update key could never install what it downloads.
+    platform::setPinnedUpdatePublicKeyForTesting(QByteArray());
+    m_service->setLatestVersion(QStringLiteral("99.5"), QString(), m_service->baseUrl() + QStringLiteral("/download/x"));
+    startWindow();
+    m_window->checkForUpdates();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_window->m_updateAttempts, 0);
+    QCOMPARE(versionRequests(*m_service), 0);
+    platform::setPinnedUpdatePublicKeyForTesting(platform::ed25519PublicKeyOf(m_privateKey));
+    m_window->checkForUpdates();
+    QVERIFY(m_service->waitForRequests(1, 4000));
 }
 
 LOOMERY_TEST_MAIN(TestMainWindowUpdate)

@@ -1,3 +1,4 @@
+#include "account/accounttexts.h"
 #include "app/updatecheck.h"
 #include "support/testenv.h"
 
@@ -10,6 +11,7 @@ private slots:
     void compare();
     void answers_data();
     void answers();
+    void ownVersionIsTheAnnouncedOne();
 };
 
 void TestUpdateCheck::compare_data()
@@ -66,6 +68,15 @@ void TestUpdateCheck::answers()
     const VersionAnswer answer = parseVersionAnswer(body);
     QCOMPARE(answer.valid, valid);
     QCOMPARE(answer.latest, latest);
+}
+
+// The version the update check compares, shows and sends is the one the
+// one-time notice of this release announces.
+void TestUpdateCheck::ownVersionIsTheAnnouncedOne()
+{
+    QCOMPARE(ownVersion(), QStringLiteral("1.0.20"));
+    QVERIFY(accounttext::noticeText().startsWith(ownVersion() + QStringLiteral(" 小优化：")));
+    QCOMPARE(updateUserAgent(), QByteArray("Quillhollow-Loomery/1.0.20"));
 }
 
 LOOMERY_TEST_MAIN(TestUpdateCheck)

@@ -528,7 +528,8 @@ void FakeHttpServer::sendChunks(QTcpSocket *socket, const ScriptedReply &reply, 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     bool hasType = false;
     for (const auto &h : reply.headers) {
-        if (h.first.compare("content-length", Qt::CaseInsensitive) == 0
+        // A body delimited by closing may announce any length it likes.
+        if ((h.first.compare("content-length", Qt::CaseInsensitive) == 0 && !closeDelimited)
             || h.first.compare("transfer-encoding", Qt::CaseInsensitive) == 0
             || h.first.compare("connection", Qt::CaseInsensitive) == 0)
             continue;

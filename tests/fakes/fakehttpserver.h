@@ -61,8 +61,9 @@ public:
         // Streaming extras (used by the relay): stop after this many chunks
         // and keep the connection open; -1 sends all.
         int stallAfterChunks = -1;
-        // Send chunks as raw bytes of a body delimited by closing the
-        // connection instead of chunked transfer encoding.
+            // Send chunks as raw bytes of a body delimited by closing the
+        // connection instead of chunked transfer encoding. Such a reply keeps
+        // a Content-Length of its headers, true or not.
         bool closeDelimited = false;
     };
 

@@ -31,6 +31,50 @@ QByteArray demoPicture(const QColor &color, int size)
     return bytes;
 }
 
+// More posts, a fourth user, favourites and follows, so that every feed mode
+// (推荐, 最新, 收藏, a search for posts and users) shows something for each
+// demo account.
+template<typename Later>
+void seedFeed(FakeCommunityService &community, Later later, int lin, int zhou, int su, int picturePost)
+{
+    const int chen = community.addUser(QStringLiteral("chenmo"), QStringLiteral("chenmo123"), QStringLiteral("陈默"));
+    community.setUserAvatar(chen, demoPicture(QColor(0x8E, 0x6C, 0xC4), 128));
+    community.setUserLevel(chen, 4, QStringLiteral("笔耕不辍"), QStringLiteral("#3E8E7E"));
+    community.setFollow(chen, su, true);
+    community.setFollow(lin, chen, true);
+    community.setFollow(zhou, chen, true);
+
+    later(120);
+    const int p4 = community.addPost(
+        chen, QStringLiteral("灯塔看守人的第七个夜晚"),
+        QStringLiteral("海雾从窗缝里钻进来的时候，我正在数楼梯。一百一十二级，和昨天一样。\n\n"
+                       "可是灯室里多了一把椅子，椅背上搭着一件湿透的外套，口袋里有一张船票，日期是三十年前。"
+                       "我把外套挂回去，点亮了灯。远处有船鸣笛，回答它的却是楼下的敲门声。"
+                       "这一夜我没有下楼，只是把门闩又推紧了一点，然后在日志上写：一切正常。"),
+        QStringLiteral("work"), QStringLiteral("悬疑 · 海边"), demoPicture(QColor(0x3B, 0x6E, 0x8F), 360));
+    later(45);
+    const int p5 = community.addPost(su, QStringLiteral("求推荐：适合雨夜读的短篇"),
+                                     QStringLiteral("最近总下雨，想找几个短一点、氛围感强的故事。"), QStringLiteral("post"),
+                                     QStringLiteral("求推荐"));
+    later(200);
+    const int p6 = community.addPost(zhou, QString(), QStringLiteral("今天试了「玻璃」预设，结局居然和上次完全不一样。"),
+                                     QStringLiteral("post"), QStringLiteral("随笔"));
+    later(30);
+    community.addPost(lin, QStringLiteral("写作小组本周主题：雨夜"),
+                      QStringLiteral("本周大家都写一段和雨夜有关的开场，周日一起看。"), QStringLiteral("post"),
+                      QStringLiteral("活动"));
+    community.addComment(p4, su, QStringLiteral("最后那句「一切正常」好吓人。"));
+    community.addComment(p5, chen, QStringLiteral("可以看看《雨夜的旧书店》。"));
+    community.setLike(lin, p4, true);
+    community.setLike(su, p4, true);
+    community.setLike(zhou, p5, true);
+    community.setLike(chen, p6, true);
+    community.setFavorite(lin, p4, true);
+    community.setFavorite(lin, picturePost, true);
+    community.setFavorite(su, p4, true);
+    community.setFavorite(chen, p5, true);
+}
+
 void seed(FakeCommunityService &community, bool newerVersion)
 {
     // Spread the demo over the last days so lists and time dividers look lived in.
@@ -67,6 +111,7 @@ void seed(FakeCommunityService &community, bool newerVersion)
     community.setLike(zhou, p1, true);
     community.setLike(su, p1, true);
     community.setFavorite(zhou, p1, true);
+    seedFeed(community, later, lin, zhou, su, p2);
 
     later(1500);
     community.sendMessage(zhou, lin, QStringLiteral("你好呀，书店那篇什么时候更新？"));
@@ -158,6 +203,7 @@ int main(int argc, char **argv)
                        "  linwan / linwan123   林晚 (administrator)\n"
                        "  zhouye / zhouye123   周野\n"
                        "  suqing / suqing123   苏晴\n"
+                       "  chenmo / chenmo123   陈默\n"
                        "\n"
                        "running until killed\n")
             .arg(community.baseUrl(), relay.completionsUrl(),

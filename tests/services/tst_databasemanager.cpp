@@ -2,11 +2,13 @@
 #include "support/testenv.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <ctime>
 #include <unistd.h>
 
@@ -113,6 +115,36 @@ void writeOldSchema(const QString &path)
         QVERIFY(raw.exec(QString::fromUtf8(sql)));
 }
 
+// The plan SQLite picks for loading one story's transcript.
+QString storyLoadPlan(RawDb &raw)
+{
+    QStringList details;
+    for (const QVariantList &row : raw.rows(QStringLiteral(
+             "EXPLAIN QUERY PLAN SELECT role, content FROM messages WHERE session_id = 1 ORDER BY id")))
+        details << row.value(3).toString();
+    return details.join(u'|');
+}
+
+// The child half of the killed-writer test: writes one turn per transaction
+// for ever, printing the number of every committed turn, until it is killed.
+int writeTurnsUntilKilled(const char *path)
+{
+    DatabaseManager store;
+    if (!store.open(QString::fromLocal8Bit(path)) || !store.initSchema())
+        return 2;
+    const int id = store.createSession(SessionInfo());
+    for (int turn = 1;; ++turn) {
+        StoreTransaction writes(store);
+        store.appendMessage(id, QStringLiteral("user"), QStringLiteral("第 %1 句").arg(turn));
+        store.appendMessage(id, QStringLiteral("assistant"), QStringLiteral("第 %1 段回答").arg(turn));
+        store.touchSession(id);
+        if (!writes.commit())
+            return 3;
+        std::printf("%d\n", turn);
+        std::fflush(stdout);
+    }
+}
+
 QList<int> ids(const QList<SessionInfo> &sessions)
 {
     QList<int> out;
@@ -167,8 +199,15 @@ private slots:
     void unwritableFolder();
     void corruptFile_data();
     void corruptFile();
-    void defaultStorePathChoice_data();
-    void defaultStorePathChoice();
+    void storeMovesIntoDataFolder_data();
+    void storeMovesIntoDataFolder();
+    void storyLoadUsesIndex_data();
+    void storyLoadUsesIndex();
+    void transactions();
+    void groupedWritesJoinAndRollBack();
+    void killedWriterKeepsCommittedTurns();
+    void oddStoredNumbers_data();
+    void oddStoredNumbers();
     void storeTimeToLocal_data();
     void storeTimeToLocal();
 
@@ -641,55 +680,303 @@ void TestDatabaseManager::corruptFile()
     QCOMPARE(f.readAll(), content);
 }
 
-void TestDatabaseManager::defaultStorePathChoice_data()
+void TestDatabaseManager::storeMovesIntoDataFolder_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("besideExecutable");
-    QTest::newRow("writable folder") << "writable" << true;
-    QTest::newRow("missing folder") << "missing" << false;
-    QTest::newRow("a file, not a folder") << "file" << false;
-    QTest::newRow("read-only folder") << "read-only" << false;
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("nothing beside the program") << "none" << false;
+    QTest::newRow("store beside the program") << "plain" << true;
+    QTest::newRow("store with its journal") << "journal" << true;
+    QTest::newRow("data folder already has one") << "both" << false;
+    QTest::newRow("data folder cannot be made") << "blocked" << false;
+    QTest::newRow("one folder for both") << "same" << false;
 }
 
-void TestDatabaseManager::defaultStorePathChoice()
+void TestDatabaseManager::storeMovesIntoDataFolder()
 {
     QFETCH(QString, kind);
-    QFETCH(bool, besideExecutable);
+    QFETCH(bool, moved);
 
-    QString exeDir = m_dir->filePath(QStringLiteral("bin"));
-    if (kind == QLatin1String("writable")) {
-        QVERIFY(QDir().mkpath(exeDir));
-    } else if (kind == QLatin1String("file")) {
-        QFile f(exeDir);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    } else if (kind == QLatin1String("read-only")) {
-        if (::geteuid() == 0)
-            QSKIP("file permissions do not bind root");
-        QVERIFY(QDir().mkpath(exeDir));
-        QVERIFY(QFile::setPermissions(exeDir, QFile::ReadOwner | QFile::ExeOwner));
+    const QString legacyDir = m_dir->filePath(QStringLiteral("bin"));
+    QString dataDir = kind == QLatin1String("same") ? legacyDir : m_dir->filePath(QStringLiteral("data/Loomery"));
+    QVERIFY(QDir().mkpath(legacyDir));
+    const QString legacy = QDir(legacyDir).filePath(QStringLiteral("loomery.db"));
+
+    if (kind != QLatin1String("none")) {
+        // A store an earlier run left beside the program. With "journal" its
+        // second story lives only in the write-ahead journal, as after a
+        // killed program: moving the file alone would lose it.
+        const QString writeDir = m_dir->filePath(QStringLiteral("writer"));
+        DatabaseManager writer;
+        QVERIFY(writer.open(QDir(writeDir).filePath(QStringLiteral("loomery.db"))));
+        QVERIFY(writer.initSchema());
+        QVERIFY(writer.createSession(setup(QStringLiteral("旧的一局"))) > 0);
+        QSqlQuery noCheckpoint(QSqlDatabase::database(QStringLiteral("loomery_main")));
+        QVERIFY(noCheckpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+        QVERIFY(noCheckpoint.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
+        if (kind == QLatin1String("journal"))
+            QVERIFY(writer.createSession(setup(QStringLiteral("只在日志里"))) > 0);
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            const QString from = QDir(writeDir).filePath(QStringLiteral("loomery.db") + QLatin1String(suffix));
+            if (QFile::exists(from) && (kind == QLatin1String("journal") || !*suffix))
+                QVERIFY(QFile::copy(from, legacy + QLatin1String(suffix)));
+        }
+    }
+    if (kind == QLatin1String("both")) {
+        DatabaseManager current;
+        QVERIFY(current.open(QDir(dataDir).filePath(QStringLiteral("loomery.db"))));
+        QVERIFY(current.initSchema());
+        QVERIFY(current.createSession(setup(QStringLiteral("现在的一局"))) > 0);
+    }
+    if (kind == QLatin1String("blocked")) {
+        QFile blocker(m_dir->filePath(QStringLiteral("data")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
 
-    const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QVERIFY(!appData.isEmpty());
-    const QString expected = besideExecutable ? QDir(exeDir).filePath(QStringLiteral("loomery.db"))
-                                              : QDir(appData).filePath(QStringLiteral("loomery.db"));
-    QCOMPARE(defaultStorePath(exeDir), expected);
-
-    if (kind == QLatin1String("writable")) {
-        // The writability probe leaves nothing behind.
-        QCOMPARE(QDir(exeDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    const QString target = QDir(dataDir).filePath(QStringLiteral("loomery.db"));
+    const QString chosen = prepareStorePath(dataDir, legacyDir);
+    QCOMPARE(chosen, kind == QLatin1String("blocked") ? legacy : target);
+    if (moved) {
+        QVERIFY(!QFile::exists(legacy));
+        for (const char *suffix : {"-wal", "-shm"})
+            QVERIFY(!QFile::exists(legacy + QLatin1String(suffix)));
+    } else if (kind != QLatin1String("none") && kind != QLatin1String("same")) {
+        QVERIFY(QFile::exists(legacy));  // left as it was
     }
-    if (kind == QLatin1String("read-only"))
-        QFile::setPermissions(exeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Once is enough: a second start finds the store where it now lies.
+    QCOMPARE(prepareStorePath(dataDir, legacyDir), chosen);
 
-    // The chosen path really works as a store.
-    if (!besideExecutable) {
+    QStringList titles;
+    {
         DatabaseManager store;
-        QVERIFY2(store.open(expected), qPrintable(store.lastError()));
+        QVERIFY2(store.open(chosen), qPrintable(store.lastError()));
         QVERIFY2(store.initSchema(), qPrintable(store.lastError()));
-        store.close();
-        QFile::remove(expected);
+        for (const SessionInfo &info : store.listSessions())
+            titles << info.title;
     }
+    if (kind == QLatin1String("journal"))
+        QCOMPARE(titles, (QStringList{"只在日志里", "旧的一局"}));
+    else if (kind == QLatin1String("both"))
+        QCOMPARE(titles, QStringList{"现在的一局"});
+    else if (kind == QLatin1String("none"))
+        QVERIFY(titles.isEmpty());
+    else
+        QCOMPARE(titles, QStringList{"旧的一局"});
+}
+
+void TestDatabaseManager::storyLoadUsesIndex_data()
+{
+    QTest::addColumn<bool>("oldFile");
+    QTest::newRow("new file") << false;
+    QTest::newRow("upgraded old file") << true;
+}
+
+void TestDatabaseManager::storyLoadUsesIndex()
+{
+    QFETCH(bool, oldFile);
+    if (oldFile)
+        writeOldSchema(dbPath());
+    {
+        RawDb raw(dbPath());
+        if (oldFile)
+            QVERIFY2(storyLoadPlan(raw).contains(QStringLiteral("SCAN")), qPrintable(storyLoadPlan(raw)));
+    }
+
+    DatabaseManager store;
+    QVERIFY(store.open(dbPath()));
+    QVERIFY2(store.initSchema(), qPrintable(store.lastError()));
+    RawDb raw(dbPath());
+    const QString plan = storyLoadPlan(raw);
+    QVERIFY2(plan.contains(QStringLiteral("USING INDEX messages_by_session")), qPrintable(plan));
+    QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan));
+    if (oldFile)
+        QCOMPARE(roles(store.loadMessages(1)), (QStringList{"user:你好", "assistant:雨停了。"}));
+    QCOMPARE(store.countMessages(1), oldFile ? 2 : 0);
+    QCOMPARE(store.countMessages(99), 0);
+
+    // The file keeps a write-ahead journal, and the store's connection syncs normally.
+    QCOMPARE(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    QSqlQuery sync(QSqlDatabase::database(QStringLiteral("loomery_main")));
+    QVERIFY(sync.exec(QStringLiteral("PRAGMA synchronous")) && sync.next());
+    QCOMPARE(sync.value(0).toInt(), 1);  // NORMAL
+}
+
+void TestDatabaseManager::transactions()
+{
+    DatabaseManager store;
+    QVERIFY(!store.beginTransaction());
+    QCOMPARE(store.lastError(), QStringLiteral("数据库还没打开"));
+    QVERIFY(store.open(dbPath()));
+    QVERIFY(store.initSchema());
+    const int id = store.createSession(setup(QStringLiteral("甲")));
+    RawDb other(dbPath());
+
+    QVERIFY(!store.commitTransaction());
+    QVERIFY(!store.lastError().isEmpty());
+    QVERIFY(!store.rollbackTransaction());
+
+    // Committed: seen by everyone, and only then.
+    QVERIFY(store.beginTransaction());
+    QVERIFY(store.inTransaction());
+    QVERIFY(!store.beginTransaction());
+    QVERIFY(!store.lastError().isEmpty());
+    QVERIFY(store.appendMessage(id, QStringLiteral("user"), QStringLiteral("一")));
+    QVERIFY(store.appendMessage(id, QStringLiteral("assistant"), QStringLiteral("二")));
+    QCOMPARE(store.countMessages(id), 2);  // the transaction sees its own writes
+    QCOMPARE(other.value(QStringLiteral("SELECT COUNT(*) FROM messages")).toInt(), 0);
+    QVERIFY2(store.commitTransaction(), qPrintable(store.lastError()));
+    QVERIFY(!store.inTransaction());
+    QCOMPARE(other.value(QStringLiteral("SELECT COUNT(*) FROM messages")).toInt(), 2);
+
+    // Rolled back: nothing of it stays.
+    QVERIFY(store.beginTransaction());
+    QVERIFY(store.appendMessage(id, QStringLiteral("user"), QStringLiteral("三")));
+    QVERIFY(store.saveClock(id, 60, 9));
+    QVERIFY(store.rollbackTransaction());
+    QCOMPARE(roles(store.loadMessages(id)), (QStringList{"user:一", "assistant:二"}));
+    SessionInfo info;
+    QVERIFY(store.loadSession(id, info));
+    QCOMPARE(info.day, 1);
+
+    // A commit that cannot go through (here a deferred constraint broken in
+    // the same transaction) reports it, takes the transaction back and
+    // leaves the store usable.
+    QVERIFY(other.exec(QStringLiteral("CREATE TABLE parent (id INTEGER PRIMARY KEY)")));
+    QVERIFY(other.exec(
+        QStringLiteral("CREATE TABLE child (p INTEGER REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED)")));
+    QSqlQuery own(QSqlDatabase::database(QStringLiteral("loomery_main")));
+    QVERIFY(own.exec(QStringLiteral("PRAGMA foreign_keys = ON")));
+    QVERIFY(store.beginTransaction());
+    QVERIFY(store.appendMessage(id, QStringLiteral("user"), QStringLiteral("四")));
+    QVERIFY(own.exec(QStringLiteral("INSERT INTO child VALUES (42)")));
+    QVERIFY(!store.commitTransaction());
+    QVERIFY2(store.lastError().contains(QStringLiteral("FOREIGN KEY")), qPrintable(store.lastError()));
+    QVERIFY(!store.inTransaction());
+    QCOMPARE(store.countMessages(id), 2);
+    QVERIFY(store.appendMessage(id, QStringLiteral("user"), QStringLiteral("五")));
+    QCOMPARE(store.countMessages(id), 3);
+}
+
+void TestDatabaseManager::groupedWritesJoinAndRollBack()
+{
+    DatabaseManager store;
+    QVERIFY(store.open(dbPath()));
+    QVERIFY(store.initSchema());
+    const int id = store.createSession(setup(QStringLiteral("甲")));
+
+    {
+        StoreTransaction group(store);
+        QVERIFY(group.begun());
+        QVERIFY(store.inTransaction());
+        store.appendMessage(id, QStringLiteral("user"), QStringLiteral("不提交"));
+    }  // left without a commit: rolled back
+    QVERIFY(!store.inTransaction());
+    QCOMPARE(store.countMessages(id), 0);
+
+    // A group inside a running transaction joins it: its commit commits
+    // nothing, the owner's rollback takes its writes back too.
+    QVERIFY(store.beginTransaction());
+    {
+        StoreTransaction inner(store);
+        QVERIFY(inner.begun());
+        store.appendMessage(id, QStringLiteral("user"), QStringLiteral("里面"));
+        QVERIFY(inner.commit());
+        QVERIFY(store.inTransaction());
+    }
+    QVERIFY(store.inTransaction());
+    QVERIFY(store.rollbackTransaction());
+    QCOMPARE(store.countMessages(id), 0);
+
+    {
+        StoreTransaction group(store);
+        store.appendMessage(id, QStringLiteral("user"), QStringLiteral("一"));
+        store.appendMessage(id, QStringLiteral("assistant"), QStringLiteral("二"));
+        QVERIFY(group.commit());
+    }
+    QCOMPARE(store.countMessages(id), 2);
+
+    // On a closed store the group cannot begin, and says so.
+    store.close();
+    StoreTransaction closed(store);
+    QVERIFY(!closed.begun());
+    QVERIFY(!closed.commit());
+}
+
+void TestDatabaseManager::killedWriterKeepsCommittedTurns()
+{
+    QProcess writer;
+    writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-turns"), dbPath()});
+    QVERIFY(writer.waitForStarted());
+    int reported = 0;
+    QByteArray pending;
+    const auto readReports = [&] {
+        pending += writer.readAllStandardOutput();
+        while (pending.contains('\n')) {
+            const qsizetype lf = pending.indexOf('\n');
+            reported = std::max(reported, pending.left(lf).toInt());
+            pending.remove(0, lf + 1);
+        }
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (reported < 300 && timer.elapsed() < 60000 && writer.state() == QProcess::Running) {
+        writer.waitForReadyRead(1000);
+        readReports();
+    }
+    QVERIFY2(reported >= 300, qPrintable(QStringLiteral("%1 turns, exit %2").arg(reported).arg(writer.exitCode())));
+    writer.kill();  // SIGKILL: no close, no checkpoint
+    QVERIFY(writer.waitForFinished());
+    QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+    readReports();
+    QVERIFY(QFile::exists(dbPath() + QStringLiteral("-wal")));
+
+    DatabaseManager store;
+    QVERIFY(store.open(dbPath()));
+    QVERIFY2(store.initSchema(), qPrintable(store.lastError()));
+    const QList<Message> messages = store.loadMessages(1);
+    // Every turn reported as committed is there, whole; the killed one is
+    // there whole or not at all.
+    QVERIFY2(messages.size() >= 2 * reported, qPrintable(QString::number(messages.size())));
+    QCOMPARE(messages.size() % 2, 0);
+    for (int turn = 1; turn <= reported; ++turn) {
+        QCOMPARE(messages.at(2 * turn - 2).content, QStringLiteral("第 %1 句").arg(turn));
+        QCOMPARE(messages.at(2 * turn - 1).content, QStringLiteral("第 %1 段回答").arg(turn));
+    }
+}
+
+void TestDatabaseManager::oddStoredNumbers_data()
+{
+    // Written by another program: the columns hold whatever it put there.
+    QTest::addColumn<QString>("clock");
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<int>("readClock");
+    QTest::addColumn<int>("readDay");
+    QTest::newRow("plain") << "65" << "3" << 65 << 3;
+    QTest::newRow("beyond the int range") << "9999999999999" << "-9999999999999" << INT_MAX << INT_MIN;
+    QTest::newRow("huge reals") << "1e38" << "-1e300" << INT_MAX << INT_MIN;
+    QTest::newRow("fraction") << "600.9" << "2.5" << 600 << 2;
+    QTest::newRow("texts") << "'abc'" << "'第三天'" << 1170 << 1;
+    QTest::newRow("numbers as text") << "'2147483647'" << "' 12 '" << INT_MAX << 12;
+}
+
+void TestDatabaseManager::oddStoredNumbers()
+{
+    QFETCH(QString, clock);
+    QFETCH(QString, day);
+    QFETCH(int, readClock);
+    QFETCH(int, readDay);
+    DatabaseManager store;
+    QVERIFY(store.open(dbPath()));
+    QVERIFY(store.initSchema());
+    const int id = store.createSession(setup(QStringLiteral("甲")));
+    {
+        RawDb raw(dbPath());
+        QVERIFY(raw.exec(QStringLiteral("UPDATE sessions SET clock = %1, day = %2").arg(clock, day)));
+    }
+    SessionInfo info;
+    QVERIFY(store.loadSession(id, info));
+    QCOMPARE(info.clock, readClock);
+    QCOMPARE(info.day, readDay);
 }
 
 void TestDatabaseManager::storeTimeToLocal_data()
@@ -721,5 +1008,16 @@ void TestDatabaseManager::storeTimeToLocal()
     QCOMPARE(storeTimeToLocalText(stored), localText);
 }
 
-LOOMERY_TEST_MAIN(TestDatabaseManager)
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--write-turns") == 0) {
+        QCoreApplication app(argc, argv);
+        return writeTurnsUntilKilled(argv[2]);
+    }
+    testenv::prepareProcess();
+    QApplication app(argc, argv);
+    TestDatabaseManager tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_databasemanager.moc"

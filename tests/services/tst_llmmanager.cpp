@@ -138,6 +138,8 @@ private slots:
     void watchdogs_data();
     void watchdogs();
     void steadyPiecesKeepTheStreamAlive();
+    void endlessStreamEndsAtTheCap_data();
+    void endlessStreamEndsAtTheCap();
 
     void mockReplyTiming();
     void mockReplyQuotesTheStartOfTheUserText_data();
@@ -751,6 +753,45 @@ void TestLlmManager::steadyPiecesKeepTheStreamAlive()
     QTRY_COMPARE_WITH_TIMEOUT(log.ends(), 1, 5000);
     QCOMPARE(log.finishedText(), QStringLiteral("慢慢慢慢慢慢"));
     QVERIFY(log.events.constLast().atMs > 400);
+}
+
+void TestLlmManager::endlessStreamEndsAtTheCap_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<int>("kept");  // UTF-16 units of the answer
+    QTest::newRow("Chinese") << QString(1000, u'雨') << int(LLMManager::MaxAnswerLength);
+    // 65536 is even: pairs of two units end exactly at the cap.
+    QTest::newRow("emoji") << QStringLiteral("😀").repeated(500) << int(LLMManager::MaxAnswerLength);
+    // Pieces of 1001 units put the cap inside a pair, which is not cut apart.
+    QTest::newRow("emoji with a letter") << QStringLiteral("😀").repeated(500) + QStringLiteral("a")
+                                         << int(LLMManager::MaxAnswerLength) - 1;
+}
+
+void TestLlmManager::endlessStreamEndsAtTheCap()
+{
+    QFETCH(QString, piece);
+    QFETCH(int, kept);
+    FakeRelay relay;
+    QVERIFY(relay.listen());
+    // About a megabyte of text, then the line stays open and nothing more comes.
+    FakeRelay::RelayScript endless = streamOf(QStringList(1024, piece));
+    endless.stallAfterPieces = 1024;
+    relay.enqueue(endless);
+
+    LLMManager client;
+    SignalLog log(&client);
+    client.setEndpoint(relay.completionsUrl());
+    client.ask({}, QStringLiteral("讲下去"));
+    QTRY_COMPARE_WITH_TIMEOUT(log.ends(), 1, 10000);
+    QVERIFY(log.endIsLast());
+    QVERIFY2(log.failedText().isEmpty(), qPrintable(log.failedText()));
+    const QString answer = log.finishedText();
+    QCOMPARE(answer.size(), qsizetype(kept));
+    QCOMPARE(log.chunks().join(QString()), answer);
+    QVERIFY(piece.repeated(1024).startsWith(answer));
+    QVERIFY(!answer.back().isHighSurrogate());
+    QVERIFY(!client.isRunning());
+    QTRY_COMPARE(relay.openConnections(), 0);  // the stream was let go
 }
 
 // ---------------------------------------------------------------------------

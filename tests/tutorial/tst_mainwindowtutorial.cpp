@@ -316,11 +316,16 @@ void TestMainWindowTutorial::fullTourWalksThePages()
     if (storyOpen)
         QCOMPARE(pageOfStep.value(QStringLiteral("在对话里行动")), window.m_gamePage);
     QCOMPARE(pageOfStep.value(QStringLiteral("随时回到开始")), window.m_mePage);
-    if (signedIn && titles.contains(QStringLiteral("消息")))
+    if (signedIn)
         QCOMPARE(pageOfStep.value(QStringLiteral("消息")), window.m_messagesPage);
-    if (signedIn && titles.contains(QStringLiteral("搜索")))
+    // The community steps show only to a signed-in player, on the community page.
+    QCOMPARE(titles.contains(QStringLiteral("发帖子")), signedIn);
+    QCOMPARE(titles.contains(QStringLiteral("搜索")), signedIn);
+    if (signedIn) {
+        QCOMPARE(pageOfStep.value(QStringLiteral("发帖子")), window.m_communityPage);
         QCOMPARE(pageOfStep.value(QStringLiteral("搜索")), window.m_communityPage);
-    QVERIFY(!titles.contains(QStringLiteral("消息")) || signedIn);
+    }
+    QCOMPARE(titles.contains(QStringLiteral("消息")), signedIn);
 
     if (!storyOpen && titles.last() == QStringLiteral("准备好了")) {
         // The tour ends back on the start page with its own tab checked.

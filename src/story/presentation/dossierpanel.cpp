@@ -2,6 +2,7 @@
 
 #include "app/modal.h"
 #include "story/presentation/avatarhelpers.h"
+#include "story/presentation/htmlescape.h"
 #include "story/presentation/portraitloading.h"
 #include "story/presentation/statereading.h"
 #include "story/presentation/storyportraits.h"
@@ -30,14 +31,6 @@ QLabel *plainLabel(const QString &text, const QString &objectName, QWidget *pare
     label->setText(text);
     label->setObjectName(objectName);
     return label;
-}
-
-// A button shows "&" as a shortcut mark unless it is doubled.
-QString buttonText(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return out;
 }
 
 // The first 80 code units of a long text, never ending inside a surrogate pair.
@@ -302,7 +295,7 @@ void DossierPanel::buildWorldTerms(const QJsonArray &terms)
         if (term.isEmpty())
             continue;
         const QString desc = stateText(entry, QStringLiteral("desc"));
-        auto *button = new QPushButton(buttonText(QStringLiteral("· %1").arg(term)), body);
+        auto *button = new QPushButton(escapeMnemonic(QStringLiteral("· %1").arg(term)), body);
         button->setObjectName(QStringLiteral("termButton"));
         button->setCursor(Qt::PointingHandCursor);
         bodyLayout->addWidget(button);

@@ -1,6 +1,7 @@
 #include "story/presentation/gamepage.h"
 
 #include "story/presentation/dossierpanel.h"
+#include "story/presentation/gameheader.h"
 #include "story/presentation/loadingoverlay.h"
 
 #include <QHBoxLayout>
@@ -90,24 +91,21 @@ GamePageWidgets buildGamePageWidgets(QWidget *parent, const QString &chatStyleSh
     centerLayout->setContentsMargins(0, 0, 0, 0);
     centerLayout->setSpacing(8);
 
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(8);
-    w.homeButton = makeGhostButton(QStringLiteral("← 主页"), QStringLiteral("回到开场页，换一个世界"), center);
+    // The header row: the buttons, then the header line in the rest of the
+    // row (on a line of its own where the rest is too narrow).
+    w.headerBar = new GameHeaderBar(center);
+    w.homeButton = makeGhostButton(QStringLiteral("← 主页"), QStringLiteral("回到开场页，换一个世界"), w.headerBar);
     w.newStoryButton =
-        makeGhostButton(QStringLiteral("+ 新故事"), QStringLiteral("回到开场页，重新写一个故事"), center);
-    w.rewindButton =
-        makeGhostButton(QStringLiteral("↺ 回溯"), QStringLiteral("回到你上一句说话之前，时间也会退回去"), center);
+        makeGhostButton(QStringLiteral("+ 新故事"), QStringLiteral("回到开场页，重新写一个故事"), w.headerBar);
+    w.rewindButton = makeGhostButton(QStringLiteral("↺ 回溯"), QStringLiteral("回到你上一句说话之前，时间也会退回去"),
+                                     w.headerBar);
     w.rewindButton->setEnabled(false);
-    w.chatHeader = new QLabel(center);
+    w.chatHeader = new GameHeaderLabel(w.headerBar);
     w.chatHeader->setObjectName(QStringLiteral("chatHeader"));
-    // The title may come from the model.
-    w.chatHeader->setTextFormat(Qt::PlainText);
-    header->addWidget(w.homeButton);
-    header->addWidget(w.newStoryButton);
-    header->addWidget(w.rewindButton);
-    header->addWidget(w.chatHeader, 1);
-    centerLayout->addLayout(header);
+    for (QPushButton *button : {w.homeButton, w.newStoryButton, w.rewindButton})
+        w.headerBar->addButton(button);
+    w.headerBar->setLabel(w.chatHeader);
+    centerLayout->addWidget(w.headerBar);
 
     w.chatView = makeBrowser(QStringLiteral("chatView"), chatStyleSheet, center);
     centerLayout->addWidget(w.chatView, 1);

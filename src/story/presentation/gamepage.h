@@ -3,6 +3,8 @@
 #include <QString>
 
 class DossierPanel;
+class GameHeaderBar;
+class GameHeaderLabel;
 class LoadingOverlay;
 class QLabel;
 class QPlainTextEdit;
@@ -20,7 +22,8 @@ struct GamePageWidgets
     QPushButton *homeButton = nullptr;
     QPushButton *newStoryButton = nullptr;
     QPushButton *rewindButton = nullptr;  // disabled at first
-    QLabel *chatHeader = nullptr;         // empty until the header is set
+    GameHeaderBar *headerBar = nullptr;   // the buttons and the header label
+    GameHeaderLabel *chatHeader = nullptr;  // empty until the header is set
     QTextBrowser *chatView = nullptr;     // the transcript
     QLabel *inputHint = nullptr;
     QPlainTextEdit *inputEdit = nullptr;

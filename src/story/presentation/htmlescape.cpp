@@ -6,6 +6,8 @@ QString escapeHtml(const QString &text)
     out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
     out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
     out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    out.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
     return out;
 }
 
@@ -13,5 +15,12 @@ QString htmlText(const QString &text)
 {
     QString out = escapeHtml(text);
     out.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return out;
+}
+
+QString escapeMnemonic(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return out;
 }

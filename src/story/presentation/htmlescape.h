@@ -2,9 +2,15 @@
 
 #include <QString>
 
-// Escapes text for the transcript's and the side panels' HTML: "&", "<" and ">"
-// only; quotes stay as they are (the texts never go into attribute values).
+// Escapes text for the transcript's and the side panels' HTML: "&", "<", ">"
+// and both quotes, so the text is safe in element content and in attribute
+// values alike.
 QString escapeHtml(const QString &text);
 
 // escapeHtml, with every line feed turned into a line break.
 QString htmlText(const QString &text);
+
+// Text for a button, menu action or check box that holds outside text (a
+// story title, a term from the model): every "&" doubled, so none is taken
+// for a shortcut mark and swallowed.
+QString escapeMnemonic(const QString &text);

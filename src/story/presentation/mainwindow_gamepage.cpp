@@ -75,5 +75,8 @@ void MainWindow::updateHeader()
     values.clock = clockText();
     values.finished = m_storyFinished;
     values.dead = m_storyDead;
-    m_chatHeader->setText(gameHeaderText(values));
+    if (auto *header = qobject_cast<GameHeaderLabel *>(m_chatHeader))
+        header->setHeader(gameHeaderParts(values));
+    else
+        m_chatHeader->setText(gameHeaderText(values));
 }

@@ -65,6 +65,12 @@ void MainWindow::requestAiTitle()
     m_aiTitlePending = true;
     m_aiTitleStoryGeneration = m_storyGeneration;
     m_aiTitlePrevious = m_titleInput ? m_titleInput->text() : QString();
+    if (m_titleLlm.endpoint().isEmpty()) {
+        // No relay to ask: the client would only play its local stand-in
+        // reply, which is no title. The set-up gives one instead.
+        onAiTitleFailed(TitleTexts::noRelayReason());
+        return;
+    }
     m_aiTitleButton->setEnabled(false);
     m_aiTitleButton->setText(TitleTexts::buttonWaiting());
     if (m_titleHint)

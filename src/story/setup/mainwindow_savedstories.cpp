@@ -4,6 +4,7 @@
 
 #include "account/playerdisplayname.h"
 #include "app/modal.h"
+#include "story/presentation/htmlescape.h"
 #include "story/setup/savedstories.h"
 #include "theme/thememenu.h"
 
@@ -15,6 +16,8 @@
 #include <QStackedWidget>
 #include <QTextBrowser>
 
+#include <algorithm>
+
 void MainWindow::refreshSessionList()
 {
     if (!m_continueButton)
@@ -24,7 +27,8 @@ void MainWindow::refreshSessionList()
         m_continueButton->hide();
         return;
     }
-    m_continueButton->setText(continueButtonText(sessions.first().title));
+    // The title is the player's or an imported file's: an "&" in it is text.
+    m_continueButton->setText(escapeMnemonic(continueButtonText(sessions.first().title)));
     m_continueButton->show();
 }
 
@@ -66,7 +70,7 @@ void MainWindow::showSessionInfo(int sessionId)
         refreshMePage();
         return;
     }
-    const int count = int(m_db.loadMessages(sessionId).size());
+    const int count = std::max(0, m_db.countMessages(sessionId));
     QDialog *dialog = createSessionInfoDialog(this, info, count, playerDisplayName());
     const int result = modal::exec(dialog);
     delete dialog;

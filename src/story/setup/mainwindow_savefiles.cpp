@@ -6,6 +6,8 @@
 #include "story/setup/savedstories.h"
 #include "story/setup/sessionfile.h"
 
+#include <QProgressDialog>
+
 void MainWindow::exportSessionToFile(int sessionId)
 {
     SessionInfo info;
@@ -30,7 +32,26 @@ void MainWindow::importSessionFromFile()
         modal::openFileName(this, SessionFileTexts::importTitle(), QString(), SessionFileTexts::importFilter());
     if (path.isEmpty())
         return;
-    const SaveFileResult result = importSessionFromPath(m_db, path);
+
+    SaveFileResult result;
+    {
+        // Shown only when the import lasts longer than a moment; cancelling
+        // it imports nothing.
+        QProgressDialog progress(SessionFileTexts::importProgress(), SessionFileTexts::cancel(), 0, 0, this);
+        progress.setWindowTitle(SessionFileTexts::importTitle());
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(m_importProgressDelayMs);
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        result = importSessionFromPath(m_db, path, [&progress](qsizetype done, qsizetype total) {
+            if (progress.maximum() != int(total))
+                progress.setMaximum(int(total));
+            progress.setValue(int(done));
+            return !progress.wasCanceled();
+        });
+    }
+    if (result.cancelled)
+        return;
     if (!result.ok) {
         modal::warning(this, SessionFileTexts::importTitle(), result.message);
         return;

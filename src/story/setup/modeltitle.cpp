@@ -97,4 +97,9 @@ QString hintFailed(const QString &reason)
     return QStringLiteral("AI 这次没接上（%1），先按设定起了一个，你也可以直接改。").arg(reason);
 }
 
+QString noRelayReason()
+{
+    return QStringLiteral("还没有配置模型接口");
+}
+
 }  // namespace TitleTexts

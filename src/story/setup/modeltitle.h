@@ -27,4 +27,5 @@ QString hintNothingToRead();
 QString hintDone();
 QString hintEmptyAnswer();
 QString hintFailed(const QString &reason);
+QString noRelayReason();      // the failure reason when no relay is configured
 }  // namespace TitleTexts

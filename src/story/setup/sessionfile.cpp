@@ -1,6 +1,7 @@
 #include "story/setup/sessionfile.h"
 
 #include "services/databasemanager.h"
+#include "story/turn/statevalues.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,44 +13,25 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
 
 const QString kAppMarker = QStringLiteral("liwan");
 constexpr int kFormatVersion = 1;
-constexpr int kLastMinuteOfDay = 1439;
+constexpr int kDefaultClock = 1170;
+// Messages stored between two progress reports.
+constexpr qsizetype kProgressStep = 200;
 
 QString importedTitleFallback()
 {
     return QStringLiteral("导入的故事");
 }
 
-// Reads an optional text member. False when it is present with another type.
-bool readText(const QJsonObject &object, const QString &key, QString &out)
+// A number member kept within [low, high] (a fraction cut down); fallback
+// when it is missing or no number (a number written as text included).
+int numberMember(const QJsonObject &object, const QString &key, int low, int high, int fallback)
 {
     const QJsonValue v = object.value(key);
-    if (v.isUndefined() || v.isNull())
-        return true;
-    if (!v.isString())
-        return false;
-    out = v.toString();
-    return true;
-}
-
-// Reads an optional number member kept within [low, high]. False when it is
-// present with another type.
-bool readClamped(const QJsonObject &object, const QString &key, int low, int high, int &out)
-{
-    const QJsonValue v = object.value(key);
-    if (v.isUndefined() || v.isNull())
-        return true;
-    if (!v.isDouble())
-        return false;
-    const double d = std::clamp(v.toDouble(), double(low), double(high));
-    out = int(std::floor(d));
-    return true;
+    return v.isDouble() ? turn::storedNumber(v, low, high, fallback) : fallback;
 }
 
 SaveFileResult failure(const QString &message)
@@ -86,6 +68,16 @@ QString importTitle()
 QString importFilter()
 {
     return QStringLiteral("栎湾存档 (*.liwan);;所有文件 (*.*)");
+}
+
+QString importProgress()
+{
+    return QStringLiteral("正在导入存档……");
+}
+
+QString cancel()
+{
+    return QStringLiteral("取消");
 }
 
 }  // namespace SessionFileTexts
@@ -141,30 +133,23 @@ std::optional<SessionFile> parseSessionFile(const QByteArray &bytes)
     SessionFile file;
     SessionInfo &s = file.session;
 
-    const QJsonValue sessionValue = root.value(QStringLiteral("session"));
-    if (!sessionValue.isUndefined() && !sessionValue.isNull() && !sessionValue.isObject())
-        return std::nullopt;
-    const QJsonObject session = sessionValue.toObject();
-    const bool typesFit = readText(session, QStringLiteral("title"), s.title)
-        && readText(session, QStringLiteral("profile"), s.profile)
-        && readText(session, QStringLiteral("preset"), s.preset)
-        && readText(session, QStringLiteral("speaker"), s.speaker)
-        && readText(session, QStringLiteral("persona"), s.persona)
-        && readText(session, QStringLiteral("world"), s.world)
-        && readText(session, QStringLiteral("goal"), s.goal)
-        && readText(session, QStringLiteral("stateJson"), s.stateJson)
-        && readClamped(session, QStringLiteral("clock"), 0, kLastMinuteOfDay, s.clock)
-        && readClamped(session, QStringLiteral("day"), 1, kMaxImportedDay, s.day);
-    if (!typesFit)
-        return std::nullopt;
-    s.title = s.title.trimmed();
+    // A value of another type than the one written reads as missing.
+    const QJsonObject session = root.value(QStringLiteral("session")).toObject();
+    auto text = [&session](const char *key) { return session.value(QLatin1String(key)).toString(); };
+    s.title = text("title").trimmed();
     if (s.title.isEmpty())
         s.title = importedTitleFallback();
+    s.profile = text("profile");
+    s.preset = text("preset");
+    s.speaker = text("speaker");
+    s.persona = text("persona");
+    s.world = text("world");
+    s.goal = text("goal");
+    s.stateJson = text("stateJson");
+    s.clock = numberMember(session, QStringLiteral("clock"), 0, turn::kLastMinuteOfDay, kDefaultClock);
+    s.day = numberMember(session, QStringLiteral("day"), turn::kMinDay, turn::kMaxDay, 1);
 
-    const QJsonValue messagesValue = root.value(QStringLiteral("messages"));
-    if (!messagesValue.isUndefined() && !messagesValue.isNull() && !messagesValue.isArray())
-        return std::nullopt;
-    const QJsonArray messages = messagesValue.toArray();
+    const QJsonArray messages = root.value(QStringLiteral("messages")).toArray();
     for (const QJsonValue &element : messages) {
         const QJsonObject entry = element.toObject();
         const QString role = entry.value(QStringLiteral("role")).toString();
@@ -221,7 +206,7 @@ SaveFileResult exportSessionToPath(DatabaseManager &db, int sessionId, const QSt
     return r;
 }
 
-SaveFileResult importSessionFromPath(DatabaseManager &db, const QString &path)
+SaveFileResult importSessionFromPath(DatabaseManager &db, const QString &path, const ImportProgress &progress)
 {
     const QString unreadable = QStringLiteral("读不了这个文件。");
     const QString tooLarge = QStringLiteral("这个文件太大了，不像是栎湾的存档。");
@@ -247,27 +232,40 @@ SaveFileResult importSessionFromPath(DatabaseManager &db, const QString &path)
     if (!file)
         return failure(foreign);
 
+    // One transaction: the import costs one commit however long the story
+    // is, and a failure or a stop leaves no half story behind.
+    if (!db.beginTransaction())
+        return failure(storeFailedText());
     const SessionInfo &s = file->session;
+    const qsizetype total = file->messages.size();
+    const auto keepGoing = [&progress, total](qsizetype done) { return !progress || progress(done, total); };
+    const auto abandon = [&db](SaveFileResult result) {
+        db.rollbackTransaction();
+        return result;
+    };
+    SaveFileResult stopped;
+    stopped.cancelled = true;
+
+    if (!keepGoing(0))
+        return abandon(stopped);
     const int id = db.createSession(s);
     if (id <= 0)
-        return failure(storeFailedText());
-
-    bool stored = true;
-    for (const Message &m : file->messages) {
-        if (!db.appendMessage(id, m.role, m.content)) {
-            stored = false;
-            break;
-        }
+        return abandon(failure(storeFailedText()));
+    for (qsizetype i = 0; i < total; ++i) {
+        const Message &m = file->messages.at(i);
+        if (!db.appendMessage(id, m.role, m.content))
+            return abandon(failure(storeFailedText()));
+        if ((i + 1) % kProgressStep == 0 && !keepGoing(i + 1))
+            return abandon(stopped);
     }
-    if (stored && !s.stateJson.trimmed().isEmpty())
-        stored = db.saveState(id, s.stateJson);
-    if (stored)
-        stored = db.saveClock(id, s.clock, s.day);
-    if (!stored) {
-        // Take back what was written, so no half story is left in the list.
-        db.deleteSession(id);
+    if (!s.stateJson.trimmed().isEmpty() && !db.saveState(id, s.stateJson))
+        return abandon(failure(storeFailedText()));
+    if (!db.saveClock(id, s.clock, s.day))
+        return abandon(failure(storeFailedText()));
+    if (!keepGoing(total))
+        return abandon(stopped);
+    if (!db.commitTransaction())
         return failure(storeFailedText());
-    }
 
     SaveFileResult r;
     r.ok = true;

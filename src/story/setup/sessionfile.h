@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class DatabaseManager;
@@ -24,8 +25,6 @@ struct SessionFile
 
 // Files larger than this are refused before they are read.
 inline constexpr qint64 kMaxSessionFileBytes = 32 * 1024 * 1024;
-// Imported days are kept within 1 .. this; clocks within 0 .. 1439.
-inline constexpr int kMaxImportedDay = 100000;
 
 // Box titles, dialog filters and the default file name.
 namespace SessionFileTexts {
@@ -33,6 +32,8 @@ QString exportTitle();           // "导出存档"
 QString exportFilter();          // "栎湾存档 (*.liwan)"
 QString importTitle();           // "导入存档"
 QString importFilter();          // "栎湾存档 (*.liwan);;所有文件 (*.*)"
+QString importProgress();        // "正在导入存档……"
+QString cancel();                // "取消"
 }  // namespace SessionFileTexts
 
 // The JSON object of a save file for a stored story and its messages.
@@ -43,11 +44,12 @@ QByteArray sessionFileBytes(const SessionInfo &info, const QList<Message> &messa
                             const QDateTime &exportedAt = QDateTime::currentDateTime());
 
 // Reads a save file's bytes. Nothing when they are no save file of this
-// program: not JSON, not an object, no exact "liwan" marker, or a "session"
-// that is no object, "messages" that are no array, or a session value of the
-// wrong type. Missing values take their defaults (title "导入的故事", clock
-// 19:30, day 1); the clock is kept within 0 .. 1439 and the day within
-// 1 .. kMaxImportedDay. Only messages with the role "user" or "assistant" and
+// program: not JSON, not an object, or no exact "liwan" marker. Everything
+// else is read tolerantly: a "session" that is no object reads as an empty
+// one, "messages" that are no array as none, and a missing value or one of
+// the wrong type takes its default (texts empty, title "导入的故事", clock
+// 19:30, day 1). The clock is kept within 0 .. 1439 and the day within
+// 1 .. 100000. Only messages with the role "user" or "assistant" and
 // non-empty content are kept, in order.
 std::optional<SessionFile> parseSessionFile(const QByteArray &bytes);
 
@@ -62,6 +64,7 @@ QString defaultExportPath(const QString &title);
 struct SaveFileResult
 {
     bool ok = false;
+    bool cancelled = false;  // import: the player stopped it; nothing to show
     int sessionId = -1;  // import: the new story's id
     QString title;       // import: the stored title
     QString message;
@@ -71,7 +74,12 @@ struct SaveFileResult
 // failed write leaves an existing file at path as it was and reports failure.
 SaveFileResult exportSessionToPath(DatabaseManager &db, int sessionId, const QString &path);
 
-// Reads the save file at path into a new story of the store's current owner.
-// The story is stored whole or not at all: when any store call fails the new
-// row and its messages are removed again.
-SaveFileResult importSessionFromPath(DatabaseManager &db, const QString &path);
+// How far an import has got: done of total messages stored. Returning false
+// stops the import, which then stores nothing.
+using ImportProgress = std::function<bool(qsizetype done, qsizetype total)>;
+
+// Reads the save file at path into a new story of the store's current owner,
+// in one store transaction: the story is stored whole or not at all (a failed
+// store call or a stop through progress rolls everything back). Refused when
+// the store already runs a transaction of its own.
+SaveFileResult importSessionFromPath(DatabaseManager &db, const QString &path, const ImportProgress &progress = {});

@@ -2,11 +2,13 @@
 
 #include "story/setup/storybackdrop.h"
 #include "story/setup/storypresets.h"
+#include "story/turn/statevalues.h"
 
 #include <QHash>
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -115,7 +117,7 @@ int reopenedClock(int storedClock)
 
 int reopenedDay(int storedDay)
 {
-    return storedDay >= 1 ? storedDay : 1;
+    return std::clamp(storedDay, turn::kMinDay, turn::kMaxDay);
 }
 
 SessionInfo reopenedSetup(const SessionInfo &stored)

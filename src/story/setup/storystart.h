@@ -31,7 +31,8 @@ QString personaWithAge(const QString &persona, const QString &age);
 QJsonObject initialStoryState(const QString &gender);
 
 // The clock and day of a reopened story: a stored clock of 0 to 1439 holds
-// (midnight included); anything else falls back to 19:30. A day below 1 is 1.
+// (midnight included); anything else falls back to 19:30. The day is kept
+// within 1 .. 100000.
 int reopenedClock(int storedClock);
 int reopenedDay(int storedDay);
 

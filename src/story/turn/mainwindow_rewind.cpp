@@ -59,6 +59,8 @@ void MainWindow::rewriteLastTurn()
     m_rewindPos = -1;
 
     m_history.erase(m_history.begin() + target->firstRemoved, m_history.end());
+    // The rewind's store writes land together or not at all.
+    StoreTransaction writes(m_db);
     if (m_sessionId >= 0) {
         m_db.removeLastMessage(m_sessionId, QStringLiteral("assistant"));
         m_db.removeLastMessage(m_sessionId, QStringLiteral("user"));
@@ -85,6 +87,7 @@ void MainWindow::rewriteLastTurn()
             m_db.saveClock(m_sessionId, m_clock, m_day);
         }
     }
+    writes.commit();
     updateSpeakerFromState();
     renderStatePanel();
     updateHeader();

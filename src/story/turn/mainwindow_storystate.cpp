@@ -23,6 +23,14 @@ void MainWindow::requestStoryState()
         return;
     abortStateRequest();
     ++m_stateGeneration;
+    // Without a relay the request cannot succeed: nothing is sent, the panel
+    // keeps its waiting text and the world gate does not wait for an answer.
+    if (!relayConfig().isConfigured()) {
+        renderStatePanel();
+        updateSendState();
+        endWorldGate();
+        return;
+    }
     const QByteArray body = turn::buildStateRequestBody(storySetupOf(*this), storyProgressOf(*this), m_storyState,
                                                         m_history, relayConfig().model);
     postStoryState(body, m_stateGeneration, 0);
@@ -133,6 +141,8 @@ void MainWindow::applyStoryState(const QString &text, bool persist)
     m_storyState = applied.state;
 
     if (persist) {
+        // The clock, the state and an ending cost one commit.
+        StoreTransaction writes(m_db);
         m_stalledTurns = applied.stalledTurns;
         const int dayBefore = m_day;
         applyStoryTime(m_storyState, true);
@@ -145,6 +155,7 @@ void MainWindow::applyStoryState(const QString &text, bool persist)
             markStoryDead();
         else if (applied.endMark == turn::EndMark::Finished && !m_storyFinished)
             markStoryFinished();
+        writes.commit();
     } else {
         // A restored state keeps the clock and day of the session row.
         m_storyFinished = applied.ended;

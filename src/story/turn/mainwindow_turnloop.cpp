@@ -96,6 +96,8 @@ void MainWindow::onSendClicked()
     m_inputEdit->clear();
     appendPlayerLine(line);
     m_history.append(ChatMessage{QStringLiteral("user"), line});
+    // The line, the story's time and a first title cost one commit.
+    StoreTransaction writes(m_db);
     saveMessage(QStringLiteral("user"), line);
 
     if (m_sessionId >= 0) {
@@ -109,6 +111,7 @@ void MainWindow::onSendClicked()
             }
         }
     }
+    writes.commit();
 
     m_busy = true;
     updateSendState();
@@ -170,6 +173,8 @@ void MainWindow::onLlmFinished(const QString &full)
     }
 
     m_history.append(ChatMessage{QStringLiteral("assistant"), settled.text});
+    // The reply, the story's time and an ending it brings cost one commit.
+    StoreTransaction writes(m_db);
     if (m_sessionId >= 0) {
         saveMessage(QStringLiteral("assistant"), settled.text);
         m_db.touchSession(m_sessionId);
@@ -186,6 +191,7 @@ void MainWindow::onLlmFinished(const QString &full)
     case turn::ReplyEnd::None:
         break;
     }
+    writes.commit();
 
     updateSendState();
     updateHeader();
@@ -231,6 +237,7 @@ void MainWindow::onLlmFailed(const QString &reason)
         appendHtml(html);
     }
     m_history.append(ChatMessage{QStringLiteral("assistant"), text});
+    StoreTransaction writes(m_db);
     saveMessage(QStringLiteral("assistant"), text);
 
     appendSystemNote(closing ? turn::text::closingFailureNote() : turn::text::failureNote());
@@ -239,6 +246,7 @@ void MainWindow::onLlmFailed(const QString &reason)
         requestStoryState();
     if (closing)
         markStoryFinished();
+    writes.commit();
 
     updateSendState();
     if (!m_storyFinished && m_inputEdit)

@@ -1,5 +1,6 @@
 #include "story/turn/rollback.h"
 
+#include "story/turn/stateapply.h"
 #include "story/turn/staterequest.h"
 #include "story/turn/statevalues.h"
 
@@ -7,7 +8,6 @@
 #include <QJsonParseError>
 #include <QSettings>
 
-#include <algorithm>
 
 QString RollbackSnapshot::settingsKey(int sessionId)
 {
@@ -42,12 +42,15 @@ std::optional<RollbackSnapshot> RollbackSnapshot::fromSettingsValue(const QStrin
     if (!turnValue.isDouble() || !userValue.isString())
         return std::nullopt;
 
+    // The settings file is outside data like any stored story: every value
+    // comes back within its range, and the state is read the way a reopened
+    // story's state is.
     RollbackSnapshot snapshot;
-    snapshot.state = object.value(QLatin1String("state")).toObject();
-    snapshot.act = std::max(1, turn::readInt(object.value(QLatin1String("act")), 1));
-    snapshot.day = std::max(1, turn::readInt(object.value(QLatin1String("day")), 1));
-    snapshot.clock = std::clamp(turn::readInt(object.value(QLatin1String("clock")), 1170), 0, 1439);
-    snapshot.stalled = std::max(0, turn::readInt(object.value(QLatin1String("stalled")), 0));
+    snapshot.state = turn::normalizedStoredState(object.value(QLatin1String("state")).toObject());
+    snapshot.act = turn::storedNumber(object.value(QLatin1String("act")), turn::kMinAct, turn::kMaxAct, 1);
+    snapshot.day = turn::storedNumber(object.value(QLatin1String("day")), turn::kMinDay, turn::kMaxDay, 1);
+    snapshot.clock = turn::storedNumber(object.value(QLatin1String("clock")), 0, turn::kLastMinuteOfDay, 1170);
+    snapshot.stalled = turn::storedNumber(object.value(QLatin1String("stalled")), 0, turn::kMaxStalledTurns, 0);
     snapshot.finished = object.value(QLatin1String("finished")).toBool();
     snapshot.dead = object.value(QLatin1String("dead")).toBool();
     snapshot.user = userValue.toString();

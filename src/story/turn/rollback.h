@@ -28,7 +28,9 @@ struct RollbackSnapshot
 
     // The compact JSON text that is stored.
     QString toSettingsValue() const;
-    // A stored text read back; nothing when it is not a snapshot.
+    // A stored text read back; nothing when it is not a snapshot. The numbers
+    // come back within their ranges and the state is read the way a reopened
+    // story's state is.
     static std::optional<RollbackSnapshot> fromSettingsValue(const QString &value);
 
     // True when the snapshot belongs to the history's last player line: that

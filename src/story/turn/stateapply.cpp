@@ -72,26 +72,27 @@ StateApplication applyStateText(const QString &text, const StateApplyContext &co
     result.previousProgress = previousProgress;
 
     // The act: never back, at most one step, and only once the act is well on its way.
-    const int readAct = turn::readAct(answer.value(QLatin1String("act"))).value_or(context.act);
-    int act = context.act;
+    const int currentAct = std::clamp(context.act, kMinAct, kMaxAct);
+    const int nextAct = std::min(currentAct + 1, kMaxAct);
+    const int readAct = turn::readAct(answer.value(QLatin1String("act"))).value_or(currentAct);
+    int act = currentAct;
     if (persist) {
-        const int lowerBound = std::max(context.act, 1);
-        const int candidate = std::min(std::max(lowerBound, readAct), context.act + 1);
+        const int candidate = std::min(std::max(currentAct, readAct), nextAct);
         if (!previousHeld)
             act = 1;
-        else if (candidate > context.act)
-            act = previousProgress >= 60 ? candidate : context.act;
+        else if (candidate > currentAct)
+            act = previousProgress >= 60 ? candidate : currentAct;
         else
             act = candidate;
     } else {
-        act = std::max(readAct, 1);
+        act = std::max(readAct, kMinAct);
     }
 
     const bool alive = readAlive(answer.value(QLatin1String("alive")), answer.value(QLatin1String("status")))
                        && !context.storyDead;
     answer.insert(QLatin1String("alive"), alive);
 
-    bool advanced = persist && act > context.act;
+    bool advanced = persist && act > currentAct;
     int progress = 0;
     if (!advanced) {
         progress = readInt(answer.value(QLatin1String("progress")), previousProgress);
@@ -108,7 +109,7 @@ StateApplication applyStateText(const QString &text, const StateApplyContext &co
     QString recap = readText(answer.value(QLatin1String("recap")));
     if (recap.isEmpty() && !advanced)
         recap = readText(previous.value(QLatin1String("recap")));
-    answer.insert(QLatin1String("recap"), cutText(recap, 300));
+    answer.insert(QLatin1String("recap"), cutTrimmed(recap, 300));
 
     answer.insert(QLatin1String("events"), events.isEmpty() ? previous.value(QLatin1String("events")) : events);
     answer.insert(QLatin1String("hints"), hints.isEmpty() ? previous.value(QLatin1String("hints")) : hints);
@@ -121,12 +122,12 @@ StateApplication applyStateText(const QString &text, const StateApplyContext &co
         ended = true;
         progress = 100;
     } else if (answerClaims) {
-        if (!persist || context.act >= minActsForEnding(context.storyLength)) {
+        if (!persist || currentAct >= minActsForEnding(context.storyLength)) {
             ended = true;
             progress = 100;
         } else {
             // Too early for an ending: the model's ending opens the next act.
-            act = context.act + 1;
+            act = nextAct;
             for (const char *key : {"chapter", "chapterGoal", "stakes"})
                 answer.remove(QLatin1String(key));
             progress = 0;
@@ -144,9 +145,10 @@ StateApplication applyStateText(const QString &text, const StateApplyContext &co
     answer.insert(QLatin1String("dailyTask"), dailyTask);
     answer.insert(QLatin1String("dailyTaskDone"),
                   !dailyTask.isEmpty() && answer.value(QLatin1String("dailyTaskDone")).toBool());
-    const int previousAffinity = readInt(previous.value(QLatin1String("affinity")), 0);
+    const int previousAffinity =
+        wholeNumberWithin(previous.value(QLatin1String("affinity")), 0, kMaxAffinity).value_or(0);
     answer.insert(QLatin1String("affinity"),
-                  std::clamp(readInt(answer.value(QLatin1String("affinity")), previousAffinity), 0, 100));
+                  wholeNumberWithin(answer.value(QLatin1String("affinity")), 0, kMaxAffinity).value_or(previousAffinity));
 
     result.state = answer;
     result.act = act;
@@ -160,7 +162,7 @@ StateApplication applyStateText(const QString &text, const StateApplyContext &co
         if (result.actClosed || progress > previousProgress)
             result.stalledTurns = 0;
         else if (previousHeld)
-            result.stalledTurns = context.stalledTurns + 1;
+            result.stalledTurns = std::clamp(context.stalledTurns, 0, kMaxStalledTurns - 1) + 1;
 
         if (advanced) {
             result.cardAct = act - 1;
@@ -180,6 +182,17 @@ StateApplication applyStateText(const QString &text, const StateApplyContext &co
         }
     }
     return result;
+}
+
+QJsonObject normalizedStoredState(const QJsonObject &state)
+{
+    if (isStoryStateEmpty(state))
+        return state;
+    StateApplyContext context;
+    context.persist = false;
+    context.storyLength = readText(state.value(QLatin1String("length")));
+    const StateApplication applied = applyStateText(compactJson(state), context);
+    return applied.ok ? applied.state : QJsonObject();
 }
 
 void noteNewDay(QJsonObject &state, int oldDay, int newDay)

@@ -49,6 +49,12 @@ struct StateApplication
 
 StateApplication applyStateText(const QString &text, const StateApplyContext &context);
 
+// A stored state (the one kept with the rewind record) read back the way
+// reopening a story reads its state: the same readings, merges and ranges,
+// without a previous state. An empty state, or one holding nothing but the
+// player, comes back as it is.
+QJsonObject normalizedStoredState(const QJsonObject &state);
+
 // After the clock ran on a live answer: a new day clears the daily task's done flag.
 void noteNewDay(QJsonObject &state, int oldDay, int newDay);
 

@@ -87,7 +87,7 @@ private:
 // term merges into its own entry again in later answers.
 QString termKey(const QJsonValue &term)
 {
-    return turn::cutText(turn::readText(term), 24);
+    return turn::cutTrimmed(turn::readText(term), 24);
 }
 
 }  // namespace
@@ -99,10 +99,11 @@ QJsonObject normalizeDossier(const QJsonObject &entry)
         return QJsonObject();
     QJsonObject result;
     for (const DossierField &field : kDossierFields)
-        result.insert(QLatin1String(field.key), turn::cutText(readWithFallback(entry, field), field.maxLength));
-    const std::optional<int> affinity = turn::wholeNumber(entry.value(QLatin1String("affinity")));
+        result.insert(QLatin1String(field.key), turn::cutTrimmed(readWithFallback(entry, field), field.maxLength));
+    const std::optional<int> affinity =
+        turn::wholeNumberWithin(entry.value(QLatin1String("affinity")), -1, turn::kMaxAffinity);
     if (affinity && *affinity >= 0)
-        result.insert(QLatin1String("affinity"), std::min(*affinity, 100));
+        result.insert(QLatin1String("affinity"), *affinity);
     return result;
 }
 
@@ -212,7 +213,7 @@ QJsonValue mergePlayer(const QJsonValue &answerPlayer, const QJsonValue &previou
     for (const char *key : keys) {
         const QString value = readText(answer.value(QLatin1String(key)));
         if (!value.isEmpty())
-            merged.insert(QLatin1String(key), cutText(value, 200));
+            merged.insert(QLatin1String(key), cutTrimmed(value, 200));
     }
     if (!setupGender.trimmed().isEmpty())
         merged.insert(QLatin1String("gender"), setupGender);
@@ -240,7 +241,7 @@ QJsonValue mergeWorldTerms(const QJsonValue &answerTerms, const QJsonValue &prev
         merged.insert(QLatin1String("term"), key);
         const QString desc = readText(fresh.value(QLatin1String("desc")));
         if (!desc.isEmpty())
-            merged.insert(QLatin1String("desc"), cutText(desc, 200));
+            merged.insert(QLatin1String("desc"), cutTrimmed(desc, 200));
         table.put(key, merged);
     }
     return table.firstEntries(kMaxWorldTerms);
@@ -276,9 +277,9 @@ QJsonValue readSide(const QJsonValue &side)
 std::optional<int> readAct(const QJsonValue &act)
 {
     if (act.isDouble())
-        return wholeNumber(act).value_or(0);
+        return wholeNumberWithin(act, 0, kMaxAct).value_or(0);
     if (act.isString())
-        return parseChineseNumber(act.toString());
+        return std::clamp(parseChineseNumber(act.toString()), 0, kMaxAct);
     return std::nullopt;
 }
 

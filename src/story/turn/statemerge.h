@@ -12,9 +12,9 @@
 // the player record keeps the set-up gender, lists and numbers are read
 // tolerantly whatever type the model used.
 
-// One dossier entry of an answer with every text field trimmed and cut to
-// its limit (the fallback keys of the model's Chinese field names included);
-// an empty object when the entry has no name.
+// One dossier entry of an answer with every text field trimmed, cut to its
+// limit and trimmed again after the cut (the fallback keys of the model's
+// Chinese field names included); an empty object when the entry has no name.
 QJsonObject normalizeDossier(const QJsonObject &entry);
 
 // An answer's "events" or "hints" as a list of non-blank trimmed strings.
@@ -54,7 +54,8 @@ QJsonValue readProgressText(const QJsonValue &progress);
 QJsonValue readSide(const QJsonValue &side);
 
 // The act an answer names: a number read as a whole number (a fraction as
-// 0), a text read as a Chinese or ASCII number; nothing for other types.
+// 0), a text read as a Chinese or ASCII number, either kept within
+// 0 .. kMaxAct; nothing for other types.
 std::optional<int> readAct(const QJsonValue &act);
 
 // The answer's claim that the player lives, from "alive" and "status".

@@ -1,5 +1,6 @@
 #include "story/turn/statevalues.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -32,6 +33,48 @@ int readInt(const QJsonValue &value, int fallback)
     return wholeNumber(value).value_or(fallback);
 }
 
+namespace {
+
+// A number kept within [low, high], a fraction cut down first.
+int clampedNumber(double number, int low, int high)
+{
+    if (number <= double(low))
+        return low;
+    if (number >= double(high))
+        return high;
+    return int(std::floor(number));
+}
+
+}  // namespace
+
+std::optional<int> wholeNumberWithin(const QJsonValue &value, int low, int high)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::floor(number) != number)
+        return std::nullopt;
+    return clampedNumber(number, low, high);
+}
+
+int storedNumber(const QJsonValue &value, int low, int high, int fallback)
+{
+    double number = 0;
+    if (value.isDouble()) {
+        number = value.toDouble();
+    } else if (value.isString()) {
+        bool ok = false;
+        number = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return fallback;
+    } else {
+        return fallback;
+    }
+    if (std::isnan(number))
+        return fallback;
+    return clampedNumber(number, low, high);
+}
+
 bool isTrue(const QJsonValue &value)
 {
     return value.isBool() && value.toBool();
@@ -45,6 +88,11 @@ QString cutText(const QString &text, int maxUnits)
     if (cut > 0 && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
         --cut;
     return text.left(cut);
+}
+
+QString cutTrimmed(const QString &text, int maxUnits)
+{
+    return cutText(text, maxUnits).trimmed();
 }
 
 bool isStoryStateEmpty(const QJsonObject &state)

@@ -96,6 +96,10 @@ bool mentionsSleep(const QString &reply)
 
 StoryTime stepStoryClock(StoryTime now, const QJsonObject &state, const QString &lastReply)
 {
+    now.day = std::clamp(now.day, kMinDay, kMaxDay);
+    now.clock = std::clamp(now.clock, 0, kLastMinuteOfDay);
+    const int latestDay = std::min(now.day + 2, kMaxDay);
+
     int proposedDay = now.day;
     if (state.contains(QLatin1String("day"))) {
         const QJsonValue day = state.value(QLatin1String("day"));
@@ -108,7 +112,7 @@ StoryTime stepStoryClock(StoryTime now, const QJsonObject &state, const QString 
                 proposedDay = parsed;
         }
     }
-    const int newDay = std::clamp(proposedDay, now.day, now.day + 2);
+    const int newDay = std::clamp(proposedDay, now.day, latestDay);
 
     static const QRegularExpression timePattern(QStringLiteral("(\\d{1,2})[：:](\\d{1,2})"));
     int proposed = now.clock;
@@ -128,9 +132,9 @@ StoryTime stepStoryClock(StoryTime now, const QJsonObject &state, const QString 
         proposed = now.clock + 2 + int(qHash(lastReply, 0) & 3);
 
     StoryTime next{now.day, proposed};
-    if (next.clock > 1439) {
-        next.clock -= 1440;
-        next.day += 1;
+    if (next.clock > kLastMinuteOfDay) {
+        next.clock -= kLastMinuteOfDay + 1;
+        next.day = std::min(next.day + 1, kMaxDay);
     }
     return next;
 }

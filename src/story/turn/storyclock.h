@@ -28,7 +28,8 @@ struct StoryTime
 // back and grows by at most two; within a day the time never goes back and
 // jumps at most 180 minutes unless the last reply mentions sleep; a turn
 // without a usable later time still moves 2 to 5 minutes, the same step for
-// the same reply text.
+// the same reply text. The day stays within kMinDay .. kMaxDay, whatever it
+// was before.
 StoryTime stepStoryClock(StoryTime now, const QJsonObject &state, const QString &lastReply);
 
 }  // namespace turn

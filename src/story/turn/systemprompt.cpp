@@ -56,9 +56,10 @@ QString dossierLine(const QJsonObject &dossier)
     add(QStringLiteral("玩家认为："), field("impression"));
     add(QStringLiteral("已知："), field("profile"));
     add(QStringLiteral("态度："), field("relation"));
-    const QJsonValue affinity = dossier.value(QLatin1String("affinity"));
-    if (affinity.isDouble())
-        pieces.append(QStringLiteral("好感 %1").arg(qint64(affinity.toDouble())));
+    const std::optional<int> affinity =
+        turn::wholeNumberWithin(dossier.value(QLatin1String("affinity")), -1, turn::kMaxAffinity);
+    if (affinity && *affinity >= 0)
+        pieces.append(QStringLiteral("好感 %1").arg(*affinity));
     return QStringLiteral("- %1：%2").arg(field("name"), pieces.join(u'；'));
 }
 
@@ -139,7 +140,8 @@ QString statePromptBlock(const QJsonObject &state, const StoryProgress &progress
         lines.append(line);
     }
 
-    lines.append(QStringLiteral("主要关系好感：%1 / 100").arg(readInt(value("affinity"), 0)));
+    lines.append(QStringLiteral("主要关系好感：%1 / 100")
+                     .arg(wholeNumberWithin(value("affinity"), 0, kMaxAffinity).value_or(0)));
     if (progress.dead)
         lines.append(text::deadStatusLine());
 

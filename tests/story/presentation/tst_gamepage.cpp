@@ -40,6 +40,8 @@ class TestGamePage : public QObject
 private slots:
     void headerText_data();
     void headerText();
+    void headerLabelGivesWayFromTheTitle_data();
+    void headerLabelGivesWayFromTheTitle();
     void pageStartsClosedAndEmpty();
     void overlayCoversThePage();
 
@@ -73,6 +75,38 @@ void TestGamePage::headerText()
     QFETCH(GameHeaderValues, values);
     QFETCH(QString, text);
     QCOMPARE(gameHeaderText(values), text);
+}
+
+void TestGamePage::headerLabelGivesWayFromTheTitle_data()
+{
+    QTest::addColumn<int>("spare");  // width beyond the tail, in pixels; -1: narrower than the tail
+    QTest::addColumn<QString>("shownStart");
+    QTest::newRow("room for all") << 10000 << QStringLiteral("雨夜书店的第七封信");
+    QTest::newRow("room for part of the title") << 60 << QStringLiteral("雨");
+    QTest::newRow("room for the time only") << 0 << QStringLiteral("第 2 天 · 晚上 21:05");
+    QTest::newRow("not even for the time") << -1 << QStringLiteral("第 2 天");
+}
+
+void TestGamePage::headerLabelGivesWayFromTheTitle()
+{
+    QFETCH(int, spare);
+    QFETCH(QString, shownStart);
+    GameHeaderValues values = header("blank", "");
+    values.title = QStringLiteral("雨夜书店的第七封信");
+    const GameHeaderParts parts = gameHeaderParts(values);
+    GameHeaderLabel label;
+    label.setHeader(parts);
+    QCOMPARE(label.text(), gameHeaderText(values));
+    const int tailWidth = label.fontMetrics().horizontalAdvance(parts.tail);
+    label.resize(spare < 0 ? tailWidth / 2 : tailWidth + spare, 20);
+
+    const QString shown = label.shownText();
+    QVERIFY2(shown.startsWith(shownStart), qPrintable(shown));
+    QVERIFY(label.fontMetrics().horizontalAdvance(shown) <= label.width());
+    if (spare >= 0)
+        QVERIFY(shown.endsWith(parts.tail.trimmed()));
+    // It never asks for more than the time and an ellipsis.
+    QVERIFY(label.minimumSizeHint().width() < tailWidth + label.fontMetrics().horizontalAdvance(QStringLiteral("雨夜")));
 }
 
 void TestGamePage::pageStartsClosedAndEmpty()

@@ -253,9 +253,19 @@ void TestTranscriptHtml::hostileTextShowsLiterally()
 
 void TestTranscriptHtml::escaping()
 {
-    // Quotes stay: the texts never go into attribute values.
-    QCOMPARE(escapeHtml(QStringLiteral("a&lt;&<>\"'")), QStringLiteral("a&amp;lt;&amp;&lt;&gt;\"'"));
+    QCOMPARE(escapeHtml(QStringLiteral("a&lt;&<>\"'")), QStringLiteral("a&amp;lt;&amp;&lt;&gt;&quot;&#39;"));
     QCOMPARE(htmlText(QStringLiteral("a<\nb\n")), QStringLiteral("a&lt;<br>b<br>"));
+
+    // Outside text placed in an attribute cannot close it, whichever quote
+    // the attribute uses, and reads back as it was.
+    const QString hostile = QStringLiteral("\" class=\"ending\" title='x' <b>");
+    for (const QString &tag : {QStringLiteral("<p title=\"%1\">%1</p>"), QStringLiteral("<p title='%1'>%1</p>")}) {
+        QTextDocument document;
+        document.setHtml(tag.arg(escapeHtml(hostile)));
+        QCOMPARE(document.toPlainText(), hostile);
+        QVERIFY(!escapeHtml(hostile).contains(QLatin1Char('"')));
+        QVERIFY(!escapeHtml(hostile).contains(QLatin1Char('\'')));
+    }
 }
 
 void TestTranscriptHtml::cards_data()

@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <memory>
 
@@ -37,6 +39,10 @@ private slots:
     void exportThenImportGivesTheSameStory();
     void hostileFileStoresNothing_data();
     void hostileFileStoresNothing();
+    void mistypedValuesTakeTheirDefaults_data();
+    void mistypedValuesTakeTheirDefaults();
+    void longImportShowsItsProgress_data();
+    void longImportShowsItsProgress();
     void failedWriteIsReported();
     void cancelledDialogsDoNothing();
 
@@ -331,11 +337,6 @@ void TestSavedStoriesWindow::hostileFileStoresNothing_data()
     QTest::newRow("not json") << QByteArray("PK\x03\x04 zip bytes") << foreign;
     QTest::newRow("marker with a blank") << QByteArray(R"({"app":"liwan ","session":{"title":"x"}})") << foreign;
     QTest::newRow("marker in other case") << QByteArray(R"({"app":"Liwan"})") << foreign;
-    QTest::newRow("session of the wrong type") << QByteArray(R"({"app":"liwan","session":"x"})") << foreign;
-    QTest::newRow("messages of the wrong type") << QByteArray(R"({"app":"liwan","messages":{"role":"user"}})")
-                                               << foreign;
-    QTest::newRow("clock of the wrong type") << QByteArray(R"({"app":"liwan","session":{"clock":"0; DROP"}})")
-                                            << foreign;
     QTest::newRow("missing file") << QByteArray() << QStringLiteral("读不了这个文件。");
 }
 
@@ -358,6 +359,96 @@ void TestSavedStoriesWindow::hostileFileStoresNothing()
     QCOMPARE(boxes.first().text, message);
     QVERIFY(w.m_db.listSessions().isEmpty());
     QVERIFY(w.m_continueButton->isHidden());
+}
+
+void TestSavedStoriesWindow::mistypedValuesTakeTheirDefaults_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("session of the wrong type") << QByteArray(R"({"app":"liwan","session":"x"})");
+    QTest::newRow("messages of the wrong type") << QByteArray(R"({"app":"liwan","messages":{"role":"user"}})");
+    QTest::newRow("clock of the wrong type") << QByteArray(R"({"app":"liwan","session":{"clock":"0; DROP"}})");
+}
+
+void TestSavedStoriesWindow::mistypedValuesTakeTheirDefaults()
+{
+    QFETCH(QByteArray, bytes);
+    MainWindow w;
+    const QString path = m_dir.filePath(QStringLiteral("typed.liwan"));
+    writeFile(path, bytes);
+    m_fx->responder.fileAnswer = path;
+
+    w.importSessionFromFile();
+    const QList<modal::Request> boxes = m_fx->responder.boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().kind, modal::Kind::Information);
+    const QList<SessionInfo> listed = w.m_db.listSessions();
+    QCOMPARE(listed.size(), 1);
+    SessionInfo s;
+    QVERIFY(w.m_db.loadSession(listed.first().id, s));
+    QCOMPARE(s.title, QStringLiteral("导入的故事"));
+    QCOMPARE(s.clock, 1170);
+    QCOMPARE(s.day, 1);
+    QCOMPARE(w.m_db.countMessages(s.id), 0);
+}
+
+void TestSavedStoriesWindow::longImportShowsItsProgress_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("cancelled") << true;
+    QTest::newRow("let through") << false;
+}
+
+void TestSavedStoriesWindow::longImportShowsItsProgress()
+{
+    QFETCH(bool, cancel);
+    MainWindow w;
+    w.m_importProgressDelayMs = 0;  // the dialog shows at once instead of after half a second
+    QJsonArray messages;
+    for (int i = 0; i < 10000; ++i)
+        messages.append(QJsonObject{{"role", i % 2 ? "assistant" : "user"}, {"content", QStringLiteral("第%1条").arg(i)}});
+    const QJsonObject root{{"app", "liwan"}, {"session", QJsonObject{{"title", "长篇"}}}, {"messages", messages}};
+    const QString path = m_dir.filePath(QStringLiteral("long.liwan"));
+    writeFile(path, QJsonDocument(root).toJson());
+    m_fx->responder.fileAnswer = path;
+
+    // Looks at the window while the import runs: events keep coming.
+    QString title;
+    QString label;
+    int ticks = 0;
+    QTimer watcher;
+    watcher.setInterval(0);
+    connect(&watcher, &QTimer::timeout, &w, [&] {
+        ++ticks;
+        QProgressDialog *progress = w.findChild<QProgressDialog *>();
+        if (!progress || !progress->isVisible() || !title.isEmpty())
+            return;
+        title = progress->windowTitle();
+        label = progress->labelText();
+        QCOMPARE(progress->windowModality(), Qt::WindowModal);
+        QPushButton *button = progress->findChild<QPushButton *>();
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("取消"));
+        if (cancel)
+            button->click();
+    });
+    watcher.start();
+    w.importSessionFromFile();
+    watcher.stop();
+
+    QCOMPARE(title, QStringLiteral("导入存档"));
+    QCOMPARE(label, QStringLiteral("正在导入存档……"));
+    QVERIFY(ticks > 0);
+    QVERIFY(!w.findChild<QProgressDialog *>());
+    const QList<modal::Request> boxes = m_fx->responder.boxes();
+    if (cancel) {
+        QVERIFY(boxes.isEmpty());  // the player's own choice: nothing to report
+        QVERIFY(w.m_db.listSessions().isEmpty());
+    } else {
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().kind, modal::Kind::Information);
+        QCOMPARE(w.m_db.listSessions().size(), 1);
+        QCOMPARE(w.m_db.countMessages(w.m_db.listSessions().first().id), 10000);
+    }
 }
 
 void TestSavedStoriesWindow::failedWriteIsReported()

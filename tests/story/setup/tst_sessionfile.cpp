@@ -1,5 +1,6 @@
 #include "services/databasemanager.h"
 #include "story/setup/sessionfile.h"
+#include "story/turn/statevalues.h"
 #include "support/testenv.h"
 
 #include <QJsonArray>
@@ -56,6 +57,15 @@ private:
     static QString name() { return QStringLiteral("sessionfile_probe"); }
 };
 
+// count messages "m1", "m2", … taking turns between player and narrator.
+QJsonArray numberedMessages(int count)
+{
+    QJsonArray messages;
+    for (int i = 1; i <= count; ++i)
+        messages.append(QJsonObject{{"role", i % 2 ? "user" : "assistant"}, {"content", QStringLiteral("m%1").arg(i)}});
+    return messages;
+}
+
 QByteArray fileWithSession(const QJsonObject &session, const QJsonArray &messages = {})
 {
     QJsonObject root;
@@ -85,12 +95,16 @@ private slots:
     void readRules_data();
     void readRules();
     void messageFiltering();
+    void wrongTypesTakeTheirDefaults_data();
+    void wrongTypesTakeTheirDefaults();
 
     void hugeFileIsRefusedUnread();
     void missingFileIsUnreadable();
     void hostileFileStoresOnlyClampedPlainValues();
     void failedStoreCallLeavesNothingHalf_data();
     void failedStoreCallLeavesNothingHalf();
+    void importIsOneTransaction_data();
+    void importIsOneTransaction();
 
     void exportOfVanishedStory();
     void exportToUnwritablePlace();
@@ -226,13 +240,6 @@ void TestSessionFile::rejectedFiles_data()
     QTest::newRow("marker with a blank") << QByteArray(R"({"app":"liwan "})");
     QTest::newRow("marker in another case") << QByteArray(R"({"app":"Liwan"})");
     QTest::newRow("marker of another type") << QByteArray(R"({"app":["liwan"]})");
-    QTest::newRow("session is text") << QByteArray(R"({"app":"liwan","session":"x"})");
-    QTest::newRow("messages are an object") << QByteArray(R"({"app":"liwan","messages":{"role":"user"}})");
-    QTest::newRow("title is a number") << QByteArray(R"({"app":"liwan","session":{"title":5}})");
-    QTest::newRow("persona is an object") << QByteArray(R"({"app":"liwan","session":{"persona":{"a":1}}})");
-    QTest::newRow("clock is text") << QByteArray(R"({"app":"liwan","session":{"clock":"600"}})");
-    QTest::newRow("day is a flag") << QByteArray(R"({"app":"liwan","session":{"day":true}})");
-    QTest::newRow("state is an object") << QByteArray(R"({"app":"liwan","session":{"stateJson":{"act":1}}})");
 }
 
 void TestSessionFile::rejectedFiles()
@@ -279,6 +286,61 @@ void TestSessionFile::readRules()
     QCOMPARE(f->session.title, title);
     QCOMPARE(f->session.clock, clock);
     QCOMPARE(f->session.day, day);
+}
+
+void TestSessionFile::wrongTypesTakeTheirDefaults_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("persona");
+    QTest::addColumn<QString>("stateJson");
+    QTest::addColumn<int>("clock");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("messages");
+    const QByteArray oneMessage = R"("messages":[{"role":"user","content":"在吗"}])";
+    QTest::newRow("session is text") << QByteArray(R"({"app":"liwan","session":"x",)" + oneMessage + "}")
+                                     << "导入的故事" << "" << "" << 1170 << 1 << 1;
+    QTest::newRow("session is a list")
+        << QByteArray(R"({"app":"liwan","session":[{"title":"藏起来"}],)" + oneMessage + "}") << "导入的故事" << ""
+        << "" << 1170 << 1 << 1;
+    QTest::newRow("messages are an object")
+        << QByteArray(R"({"app":"liwan","session":{"title":"雨港"},"messages":{"role":"user","content":"x"}})")
+        << "雨港" << "" << "" << 1170 << 1 << 0;
+    QTest::newRow("title is a number") << QByteArray(R"({"app":"liwan","session":{"title":5,"persona":"店员"}})")
+                                       << "导入的故事" << "店员" << "" << 1170 << 1 << 0;
+    QTest::newRow("persona is an object")
+        << QByteArray(R"({"app":"liwan","session":{"title":"雨港","persona":{"a":1}}})") << "雨港" << "" << "" << 1170
+        << 1 << 0;
+    QTest::newRow("clock is text") << QByteArray(R"({"app":"liwan","session":{"clock":"600","day":4}})")
+                                   << "导入的故事" << "" << "" << 1170 << 4 << 0;
+    QTest::newRow("day is a flag") << QByteArray(R"({"app":"liwan","session":{"clock":600,"day":true}})")
+                                   << "导入的故事" << "" << "" << 600 << 1 << 0;
+    QTest::newRow("state is an object")
+        << QByteArray(R"({"app":"liwan","session":{"stateJson":{"act":1},"clock":0}})") << "导入的故事" << "" << ""
+        << 0 << 1 << 0;
+}
+
+void TestSessionFile::wrongTypesTakeTheirDefaults()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, title);
+    QFETCH(QString, persona);
+    QFETCH(QString, stateJson);
+    QFETCH(int, clock);
+    QFETCH(int, day);
+    QFETCH(int, messages);
+    const QString file = m_dir->filePath("typed.liwan");
+    QVERIFY(writeFile(file, bytes));
+    const SaveFileResult r = importSessionFromPath(m_db, file);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    SessionInfo s;
+    QVERIFY(m_db.loadSession(r.sessionId, s));
+    QCOMPARE(s.title, title);
+    QCOMPARE(s.persona, persona);
+    QCOMPARE(s.stateJson, stateJson);
+    QCOMPARE(s.clock, clock);
+    QCOMPARE(s.day, day);
+    QCOMPARE(m_db.countMessages(r.sessionId), messages);
 }
 
 void TestSessionFile::messageFiltering()
@@ -351,27 +413,35 @@ void TestSessionFile::hostileFileStoresOnlyClampedPlainValues()
     QCOMPARE(s.world, html);
     QCOMPARE(s.stateJson, html);  // the story opens with a state it cannot parse, as with any bad state
     QCOMPARE(s.clock, 0);
-    QCOMPARE(s.day, kMaxImportedDay);
+    QCOMPARE(s.day, turn::kMaxDay);
     QCOMPARE(m_db.loadMessages(r.sessionId).size(), 2);
 }
 
 void TestSessionFile::failedStoreCallLeavesNothingHalf_data()
 {
     QTest::addColumn<QString>("trigger");
+    QTest::addColumn<int>("messageCount");
     QTest::newRow("row cannot be created")
-        << "CREATE TRIGGER refuse BEFORE INSERT ON sessions BEGIN SELECT RAISE(ABORT, 'disk full'); END";
+        << "CREATE TRIGGER refuse BEFORE INSERT ON sessions BEGIN SELECT RAISE(ABORT, 'disk full'); END" << 4;
     QTest::newRow("third message refused")
-        << "CREATE TRIGGER refuse BEFORE INSERT ON messages WHEN NEW.content = 'third' "
-           "BEGIN SELECT RAISE(ABORT, 'disk full'); END";
+        << "CREATE TRIGGER refuse BEFORE INSERT ON messages WHEN NEW.content = 'm3' "
+           "BEGIN SELECT RAISE(ABORT, 'disk full'); END"
+        << 4;
+    QTest::newRow("message 5000 of 10000 refused")
+        << "CREATE TRIGGER refuse BEFORE INSERT ON messages WHEN NEW.content = 'm5000' "
+           "BEGIN SELECT RAISE(ABORT, 'disk full'); END"
+        << 10000;
     QTest::newRow("state refused")
-        << "CREATE TRIGGER refuse BEFORE UPDATE OF state_json ON sessions BEGIN SELECT RAISE(ABORT, 'disk full'); END";
+        << "CREATE TRIGGER refuse BEFORE UPDATE OF state_json ON sessions BEGIN SELECT RAISE(ABORT, 'disk full'); END"
+        << 4;
     QTest::newRow("clock refused")
-        << "CREATE TRIGGER refuse BEFORE UPDATE OF clock ON sessions BEGIN SELECT RAISE(ABORT, 'disk full'); END";
+        << "CREATE TRIGGER refuse BEFORE UPDATE OF clock ON sessions BEGIN SELECT RAISE(ABORT, 'disk full'); END" << 4;
 }
 
 void TestSessionFile::failedStoreCallLeavesNothingHalf()
 {
     QFETCH(QString, trigger);
+    QFETCH(int, messageCount);
     const int existing = seedStory();  // an earlier story must survive untouched
     QVERIFY(existing > 0);
 
@@ -379,13 +449,9 @@ void TestSessionFile::failedStoreCallLeavesNothingHalf()
     const int messagesBefore = probe.count("messages");
     QVERIFY(probe.exec(trigger));
 
-    const QJsonArray messages{QJsonObject{{"role", "assistant"}, {"content", "first"}},
-                              QJsonObject{{"role", "user"}, {"content", "second"}},
-                              QJsonObject{{"role", "assistant"}, {"content", "third"}},
-                              QJsonObject{{"role", "user"}, {"content", "fourth"}}};
     const QString file = m_dir->filePath("half.liwan");
     QVERIFY(writeFile(file, fileWithSession({{"title", "半截"}, {"stateJson", R"({"act":1})"}, {"clock", 600}},
-                                            messages)));
+                                            numberedMessages(messageCount))));
     const SaveFileResult r = importSessionFromPath(m_db, file);
     QVERIFY(!r.ok);
     QCOMPARE(r.message, QStringLiteral("存档写不进来，可能是数据库出错了。"));
@@ -396,6 +462,60 @@ void TestSessionFile::failedStoreCallLeavesNothingHalf()
     QCOMPARE(probe.count("messages"), messagesBefore);
     QCOMPARE(m_db.loadMessages(existing).size(), 3);
     QVERIFY(probe.exec("DROP TRIGGER refuse"));
+    QVERIFY(!m_db.inTransaction());
+    // Rolled back, not deleted afterwards: not even the new row's id was used up.
+    QCOMPARE(m_db.createSession(SessionInfo()), existing + 1);
+}
+
+void TestSessionFile::importIsOneTransaction_data()
+{
+    QTest::addColumn<int>("stopAt");
+    QTest::newRow("imported whole") << -1;
+    QTest::newRow("stopped halfway") << 5000;
+    QTest::newRow("stopped at the end") << 10000;
+}
+
+void TestSessionFile::importIsOneTransaction()
+{
+    QFETCH(int, stopAt);
+    const int existing = seedStory();
+    const QString file = m_dir->filePath("long.liwan");
+    QVERIFY(writeFile(file, fileWithSession({{"title", "长篇"}, {"clock", 600}}, numberedMessages(10000))));
+
+    StoreProbe probe(storePath("loomery.db"));
+    const int messagesBefore = probe.count("messages");
+    QList<qsizetype> reports;
+    int seenByOthersMidway = -1;
+    const SaveFileResult r =
+        importSessionFromPath(m_db, file, [&](qsizetype done, qsizetype total) {
+            reports << done;
+            if (total != 10000)
+                return false;
+            if (done == 5000)  // another connection sees nothing of it yet
+                seenByOthersMidway = probe.count("messages") - messagesBefore + probe.count("sessions") - 1;
+            return done != stopAt;
+        });
+    QCOMPARE(seenByOthersMidway, 0);
+    QCOMPARE(reports.first(), qsizetype(0));
+    QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+    QVERIFY(!m_db.inTransaction());
+    if (stopAt < 0) {
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(reports.last(), qsizetype(10000));
+        QCOMPARE(probe.count("sessions"), 2);
+        QCOMPARE(probe.count("messages"), messagesBefore + 10000);
+        const QList<Message> stored = m_db.loadMessages(r.sessionId);
+        QCOMPARE(stored.first().content, QStringLiteral("m1"));
+        QCOMPARE(stored.last().content, QStringLiteral("m10000"));
+    } else {
+        QVERIFY(!r.ok);
+        QVERIFY(r.cancelled);
+        QVERIFY(r.message.isEmpty());  // a stop is the player's own choice: nothing to report
+        QCOMPARE(reports.last(), qsizetype(stopAt));
+        QCOMPARE(probe.count("sessions"), 1);
+        QCOMPARE(probe.count("messages"), messagesBefore);
+        QCOMPARE(m_db.listSessions().first().id, existing);
+    }
 }
 
 void TestSessionFile::exportOfVanishedStory()

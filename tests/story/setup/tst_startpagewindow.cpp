@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QAccessible>
 #include <QTimer>
 
 #include <memory>
@@ -44,12 +45,14 @@ private slots:
     void storedLength_data();
     void storedLength();
     void continueLastOpensTheFirstListedStory();
+    void continueButtonShowsATitleAsWritten();
     void tutorialEndScrollsBackToTheTop();
     void modelTitle_data();
     void modelTitle();
     void modelTitleKeepsATitleTypedMeanwhile();
     void modelTitleOfAnAbandonedFormOnlyFreesTheButton();
     void modelTitleNeedsSomethingToRead();
+    void modelTitleWithoutARelay();
 
 private:
     std::unique_ptr<Fixture> m_fx;
@@ -350,6 +353,22 @@ void TestStartPageWindow::continueLastOpensTheFirstListedStory()
     QCOMPARE(w.m_ui->stack->currentWidget(), w.m_gamePage);
 }
 
+// An imported title "A&B" reads "A&B" on the button, with no shortcut made
+// of its "B".
+void TestStartPageWindow::continueButtonShowsATitleAsWritten()
+{
+    MainWindow w;
+    SessionInfo imported;
+    imported.title = QStringLiteral("A&B");
+    imported.preset = QStringLiteral("custom");
+    QVERIFY(w.m_db.createSession(imported) > 0);
+    w.refreshSessionList();
+    QCOMPARE(w.m_continueButton->text(), QStringLiteral("继续上次：A&&B"));
+    QVERIFY(QKeySequence::mnemonic(w.m_continueButton->text()).isEmpty());
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.m_continueButton)->text(QAccessible::Name),
+             QStringLiteral("继续上次：A&B"));
+}
+
 void TestStartPageWindow::tutorialEndScrollsBackToTheTop()
 {
     MainWindow w;
@@ -462,6 +481,30 @@ void TestStartPageWindow::modelTitleNeedsSomethingToRead()
     QVERIFY(!w.m_aiTitlePending);
     QCOMPARE(w.m_titleHint->text(), TitleTexts::hintNothingToRead());
     QTest::qWait(50);
+    QCOMPARE(m_fx->relay->requestCount(), 0);
+}
+
+// No relay to ask: the client would only play its local stand-in reply,
+// which must not end up as the title. The set-up makes one, as after a
+// failed request.
+void TestStartPageWindow::modelTitleWithoutARelay()
+{
+    qunsetenv("QUILLHOLLOW_RELAY_URL");
+    MainWindow w;
+    w.m_personaEdit->setPlainText(QStringLiteral("一个守灯塔的人。"));
+    w.m_worldEdit->setPlainText(QStringLiteral("雾很重的港口。"));
+    w.m_titleInput->setText(QStringLiteral("旧名字"));
+
+    w.m_aiTitleButton->click();
+    QVERIFY(!w.m_aiTitlePending);
+    QVERIFY(w.m_aiTitleButton->isEnabled());
+    QCOMPARE(w.m_aiTitleButton->text(), QStringLiteral("AI 起名"));
+    const QString derived = storyTitleFor(QStringLiteral("一个守灯塔的人。"), QStringLiteral("雾很重的港口。"));
+    QCOMPARE(w.m_titleInput->text(), derived);
+    QCOMPARE(w.m_coverTitle->text(), derived);
+    QCOMPARE(w.m_titleHint->text(), TitleTexts::hintFailed(TitleTexts::noRelayReason()));
+    QTest::qWait(1300);  // longer than the stand-in reply would take
+    QCOMPARE(w.m_titleInput->text(), derived);
     QCOMPARE(m_fx->relay->requestCount(), 0);
 }
 

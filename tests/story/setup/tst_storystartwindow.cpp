@@ -1,6 +1,7 @@
 #include "story/setup/playername.h"
 #include "story/setup/storypresets.h"
 #include "story/turn/rollback.h"
+#include "story/turn/stateapply.h"
 #include "story/turn/turntexts.h"
 #include "support/testenv.h"
 #include "windowfixture.h"
@@ -253,7 +254,9 @@ void TestStoryStartWindow::reopenReplaysTheTranscript()
     QVERIFY(w.m_replyInsertPos > w.m_rewindPos);
 
     if (restored) {
-        QCOMPARE(w.m_rollbackState, (QJsonObject{{QStringLiteral("act"), 2}}));
+        // Read the way a reopened story's state is read.
+        QCOMPARE(w.m_rollbackState, turn::normalizedStoredState(QJsonObject{{QStringLiteral("act"), 2}}));
+        QCOMPARE(w.m_rollbackState.value(QStringLiteral("act")).toInt(), 2);
         QCOMPARE(w.m_rollbackAct, 2);
         QCOMPARE(w.m_rollbackDay, 3);
         QCOMPARE(w.m_rollbackClock, 100);

@@ -105,7 +105,10 @@ public:
     Fixture()
     {
         testenv::clearSettings();
-        QFile::remove(storePath());
+        // The store and its journal: a journal left without its store would be
+        // read into the next one.
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(storePath() + QLatin1String(suffix));
         community = std::make_unique<FakeCommunityService>();
         relay = std::make_unique<FakeRelay>();
         ok = community->listen() && relay->listen();

@@ -1,7 +1,10 @@
 #include "support/testenv.h"
 
 #include "story/turn/rollback.h"
+#include "story/turn/stateapply.h"
+#include "story/turn/statevalues.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 // The stored undo record of the last player turn.
@@ -13,6 +16,8 @@ private slots:
     void init();
     void storedAsOneCompactObject();
     void readsBackWhatWasStored();
+    void storedValuesComeBackInRange_data();
+    void storedValuesComeBackInRange();
     void refusesWhatIsNotASnapshot_data();
     void refusesWhatIsNotASnapshot();
     void matchesOnlyTheLastPlayerLine();
@@ -55,7 +60,12 @@ void RollbackTest::readsBackWhatWasStored()
 {
     const std::optional<RollbackSnapshot> read = RollbackSnapshot::fromSettingsValue(sample().toSettingsValue());
     QVERIFY(read);
-    QCOMPARE(read->state, sample().state);
+    // The state is read the way a reopened story's state is; reading it
+    // again changes nothing more.
+    QCOMPARE(read->state, turn::normalizedStoredState(sample().state));
+    QCOMPARE(read->state.value("scene").toString(), QStringLiteral("出租屋"));
+    QCOMPARE(read->state.value("act").toInt(), 2);
+    QCOMPARE(turn::normalizedStoredState(read->state), read->state);
     QCOMPARE(read->act, 2);
     QCOMPARE(read->day, 3);
     QCOMPARE(read->clock, 0);
@@ -71,6 +81,57 @@ void RollbackTest::readsBackWhatWasStored()
     QCOMPARE(wide->turn, qint64(5000000000));
     QCOMPARE(wide->clock, 1439);
     QVERIFY(wide->state.isEmpty());
+}
+
+void RollbackTest::storedValuesComeBackInRange_data()
+{
+    QTest::addColumn<QString>("value");  // stands for every number of the record and its state
+    QTest::addColumn<int>("act");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("clock");
+    QTest::addColumn<int>("stalled");
+    QTest::addColumn<int>("affinity");         // of the state
+    QTest::addColumn<int>("dossierAffinity");  // -1: none
+    const int maxAct = turn::kMaxAct;
+    const int maxDay = turn::kMaxDay;
+    const int maxStalled = turn::kMaxStalledTurns;
+    QTest::newRow("int max") << "2147483647" << maxAct << maxDay << 1439 << maxStalled << 100 << 100;
+    QTest::newRow("int max as text") << R"("2147483647")" << maxAct << maxDay << 1439 << maxStalled << 0 << -1;
+    QTest::newRow("1e38") << "1e38" << maxAct << maxDay << 1439 << maxStalled << 100 << 100;
+    QTest::newRow("negative") << "-5" << 1 << 1 << 0 << 0 << 0 << -1;
+    QTest::newRow("not a number") << R"("NaN")" << 1 << 1 << 1170 << 0 << 0 << -1;
+    QTest::newRow("words") << R"("很多")" << 1 << 1 << 1170 << 0 << 0 << -1;
+}
+
+void RollbackTest::storedValuesComeBackInRange()
+{
+    QFETCH(QString, value);
+    QFETCH(int, act);
+    QFETCH(int, day);
+    QFETCH(int, clock);
+    QFETCH(int, stalled);
+    QFETCH(int, affinity);
+    QFETCH(int, dossierAffinity);
+    const QString stored =
+        QStringLiteral(R"({"act":%1,"day":%1,"clock":%1,"stalled":%1,"turn":3,"user":"a",)"
+                       R"("state":{"act":%1,"progress":%1,"affinity":%1,"scene":"店里",)"
+                       R"("dossiers":[{"name":"林晚","affinity":%1}]}})")
+            .arg(value);
+    const std::optional<RollbackSnapshot> read = RollbackSnapshot::fromSettingsValue(stored);
+    QVERIFY(read);
+    QCOMPARE(read->act, act);
+    QCOMPARE(read->day, day);
+    QCOMPARE(read->clock, clock);
+    QCOMPARE(read->stalled, stalled);
+
+    const int stateAct = read->state.value("act").toInt();
+    QVERIFY2(stateAct >= 1 && stateAct <= turn::kMaxAct, qPrintable(QString::number(stateAct)));
+    const int progress = read->state.value("progress").toInt(-1);
+    QVERIFY(progress >= 0 && progress <= 100);
+    QCOMPARE(read->state.value("affinity").toInt(-1), affinity);
+    const QJsonObject dossier = read->state.value("dossiers").toArray().first().toObject();
+    QCOMPARE(dossier.value("name").toString(), QStringLiteral("林晚"));
+    QCOMPARE(dossier.value("affinity").toInt(-1), dossierAffinity);
 }
 
 void RollbackTest::refusesWhatIsNotASnapshot_data()

@@ -14,6 +14,7 @@ class StateMergeTest : public QObject
 private slots:
     void normalizesDossiers();
     void dossierLimitsNeverSplitACharacter();
+    void cutFieldsAreTrimmedAfterTheCut();
     void mergesDossiers();
     void keepsTwelveDossiersEarliestFirst();
     void textLists_data();
@@ -88,6 +89,24 @@ void StateMergeTest::dossierLimitsNeverSplitACharacter()
     const QString name = QString(23, u'a') + QStringLiteral("😀");
     const QJsonObject dossier = normalizeDossier(QJsonObject{{QStringLiteral("name"), name}});
     QCOMPARE(dossier.value("name").toString(), QString(23, u'a'));
+}
+
+void StateMergeTest::cutFieldsAreTrimmedAfterTheCut()
+{
+    // Cut at 24 units the name ends in blanks; stored trimmed, it reads back
+    // as the same name, so the dossier merges into itself on every reopening.
+    const QString name = QStringLiteral("店主") + QString(22, u' ') + QStringLiteral("长工");
+    const QJsonObject once = normalizeDossier(QJsonObject{{"name", name}, {"role", QString(30, u'甲') + "  "}});
+    QCOMPARE(once.value("name").toString(), QStringLiteral("店主"));
+    QCOMPARE(normalizeDossier(once), once);
+    const QJsonArray merged = turn::mergeDossiers(QJsonArray{QJsonObject{{"name", name}}}, QJsonArray{once});
+    QCOMPARE(merged.size(), 1);
+
+    const QString term = QStringLiteral("黑沼") + QString(22, u' ') + QStringLiteral("三号");
+    const QJsonValue terms = turn::mergeWorldTerms(QJsonArray{QJsonObject{{"term", term}}}, QJsonArray());
+    QCOMPARE(terms.toArray().first().toObject().value("term").toString(), QStringLiteral("黑沼"));
+    const QJsonValue player = turn::mergePlayer(QJsonObject{{"status", QString(199, u'忙') + "   x"}}, QJsonObject(), QString());
+    QCOMPARE(player.toObject().value("status").toString(), QString(199, u'忙'));
 }
 
 void StateMergeTest::mergesDossiers()
@@ -289,6 +308,10 @@ void StateMergeTest::actReading_data()
     QTest::newRow("digit text") << QJsonValue("3") << 3;
     QTest::newRow("a flag") << QJsonValue(true) << -1;
     QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << -1;
+    QTest::newRow("int max") << QJsonValue(2147483647) << 99;
+    QTest::newRow("int max as text") << QJsonValue("2147483647") << 99;
+    QTest::newRow("1e38") << QJsonValue(1e38) << 99;
+    QTest::newRow("negative") << QJsonValue(-5) << 0;
 }
 
 void StateMergeTest::actReading()

@@ -4,6 +4,8 @@
 
 #include <QJsonDocument>
 
+#include <climits>
+
 using namespace turn;
 
 // The story clock accepts the model's day and time only within limits and
@@ -103,6 +105,10 @@ void StoryClockTest::stepsTheClock_data()
     QTest::newRow("full-width colon") << 1 << QStringLiteral("19:30") << QStringLiteral(R"({"time":"21：05"})") << quiet << 1 << QStringLiteral("21:05") << QStringLiteral("21:05");
     QTest::newRow("out-of-range parts clamped") << 1 << QStringLiteral("21:00") << QStringLiteral(R"({"time":" 约25:70 "})") << quiet << 1 << QStringLiteral("23:59") << QStringLiteral("23:59");
     QTest::newRow("time not a string") << 1 << QStringLiteral("19:30") << QStringLiteral(R"({"time":2100})") << quiet << 1 << QStringLiteral("19:32") << QStringLiteral("19:35");
+    // Days from stored data beyond the story's range: no step may wrap.
+    QTest::newRow("day at int max") << INT_MAX << QStringLiteral("19:30") << QStringLiteral(R"({"day":"2147483647"})") << quiet << 100000 << QStringLiteral("19:32") << QStringLiteral("19:35");
+    QTest::newRow("last day stays") << 100000 << QStringLiteral("23:58") << QStringLiteral(R"({"day":100002})") << quiet << 100000 << QStringLiteral("00:00") << QStringLiteral("00:03");
+    QTest::newRow("day below one") << -5 << QStringLiteral("08:00") << QStringLiteral(R"({"day":1,"time":"09:00"})") << quiet << 1 << QStringLiteral("09:00") << QStringLiteral("09:00");
 }
 
 void StoryClockTest::stepsTheClock()

@@ -28,6 +28,7 @@ private slots:
     void restoringKeepsTheRowsClock();
     void restoringAFinishedState();
     void brokenStateTextChangesNothing();
+    void withoutARelayNothingIsAsked();
 
 private:
     Fixture f;
@@ -338,6 +339,35 @@ void StoryStateWindowTest::brokenStateTextChangesNothing()
     QVERIFY(!w.m_worldPending);
     QVERIFY(!w.m_gateShown);
     QCOMPARE(w.m_sendButton->text(), turn::text::idleSendText());
+}
+
+// No relay configured: the narrator plays its local stand-in reply, but a
+// story-state request could never succeed, so none is sent. The world gate
+// does not wait for it and the panel keeps its waiting text.
+void StoryStateWindowTest::withoutARelayNothingIsAsked()
+{
+    qunsetenv("QUILLHOLLOW_RELAY_URL");
+    f.window = std::make_unique<MainWindow>();
+    MainWindow &w = *f.window;
+    w.resize(1000, 700);
+    w.show();
+    w.m_startButton->click();
+    QVERIFY(w.m_worldPending);
+    QVERIFY(f.waitIdle());
+    QTRY_VERIFY(!w.m_worldPending);
+    QVERIFY(w.m_loadOverlay->isHidden());
+    QVERIFY(!w.m_stateFailed);
+    QVERIFY(w.m_inputEdit->isEnabled());
+    QVERIFY(w.m_stateView->toPlainText().contains(QStringLiteral("故事刚刚开始")));
+    QVERIFY(f.transcript().contains(QStringLiteral("本地模拟")));
+
+    f.send(QStringLiteral("有人吗？"));
+    QVERIFY(f.waitIdle());
+    QVERIFY(!w.m_stateInFlight);
+    QVERIFY(!w.m_stateFailed);
+    QVERIFY(w.m_stateView->toPlainText().contains(QStringLiteral("故事刚刚开始")));
+    QCOMPARE(w.m_history.size(), 3);
+    QCOMPARE(f.relay->requestCount(), 0);
 }
 
 LOOMERY_TEST_MAIN(StoryStateWindowTest)

@@ -25,6 +25,7 @@ private slots:
     void lineIsRefused_data();
     void lineIsRefused();
     void previewIsRedrawnOncePerPause();
+    void endlessReplyEndsAtTheCap();
     void inputRowThroughATurn();
     void failedTurnFallsBack_data();
     void failedTurnFallsBack();
@@ -237,6 +238,47 @@ void TurnLoopWindowTest::previewIsRedrawnOncePerPause()
     w.onLlmChunk(QStringLiteral("迟到的一段"));
     QCOMPARE(w.m_streamText, streamed);
     QVERIFY(!w.m_previewScheduled);
+}
+
+void TurnLoopWindowTest::endlessReplyEndsAtTheCap()
+{
+    MainWindow &w = *f.window;
+    f.playedStory();
+    // A relay that streams a megabyte and then keeps the line open for ever.
+    FakeRelay::RelayScript endless;
+    QString full;
+    for (int i = 0; i < 1024; ++i) {
+        const QString piece = (i % 8 ? QStringLiteral("\n") : QStringLiteral("\n【旁白】\n")) + QString(1000, u'雨');
+        endless.pieces << piece;
+        full += piece;
+    }
+    endless.pieceDelayMs = 1;
+    endless.stallAfterPieces = int(endless.pieces.size());
+    f.relay->enqueue(endless);
+    f.relay->enqueue(stateAnswer(FakeRelay::defaultStateContent()));
+
+    // The window keeps handling events while the reply streams in.
+    int redraws = 0;
+    int ticks = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    connect(&heartbeat, &QTimer::timeout, this, [&] { ticks += w.m_busy ? 1 : 0; });
+    connect(w.m_chatView->document(), &QTextDocument::contentsChanged, this, [&] { redraws += w.m_busy ? 1 : 0; });
+    f.send(QStringLiteral("接着说"));
+    heartbeat.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.m_busy, 30000);
+    heartbeat.stop();
+
+    // A normal finish with the text so far: shown, stored, followed by the state request.
+    const QString reply = w.m_history.last().content;
+    QCOMPARE(w.m_history.last().role, QStringLiteral("assistant"));
+    QCOMPARE(reply.size(), LLMManager::MaxAnswerLength);
+    QVERIFY(full.startsWith(reply));
+    QCOMPARE(f.stored().last().content, reply);
+    QVERIFY(!f.transcript().contains(turn::text::failureNote()));
+    QTRY_COMPARE_WITH_TIMEOUT(f.stateRequests().size(), 1, 8000);
+    QVERIFY(redraws > 1);
+    QVERIFY(ticks > 1);
 }
 
 void TurnLoopWindowTest::inputRowThroughATurn()

@@ -67,6 +67,9 @@ void TurnStaleWindowTest::lateWorkOfALeftStoryDoesNothing()
         f.relay->enqueue(stateAnswer(text(lateState), 500));
         f.send(QStringLiteral("我回来了"));
         QTRY_VERIFY(!w.m_busy && w.m_stateReply);
+        // The post is on its way; wait until the relay has it, so what is
+        // counted below is "no new request after leaving".
+        QTRY_COMPARE(f.stateRequests().size(), 1);
     } else if (pending == QLatin1String("state retry")) {
         oldId = f.playedStory();
         f.relay->enqueue(streamed(QStringLiteral("【旁白】\n她点头。")));

@@ -1,0 +1,141 @@
+#include "community/communityactions.h"
+
+#include "app/mainwindow.h"
+#include "app/modal.h"
+#include "community/communitytexts.h"
+
+#include <QJsonValue>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+
+namespace communityaction {
+
+namespace {
+
+// Disables the button and sends the request; the answer runs only while the
+// button exists and after it is enabled again.
+template<typename Send, typename Answer>
+void runToggle(QPushButton *button, Send send, Answer answer)
+{
+    if (!button)
+        return;
+    const QPointer<QPushButton> guard(button);
+    button->setEnabled(false);
+    send([guard, answer](bool ok, const QJsonObject &reply, const QString &error) {
+        if (!guard)
+            return;
+        guard->setEnabled(true);
+        answer(guard.data(), ok, reply, error);
+    });
+}
+
+// The click already flipped the check mark; a failed request puts it back.
+void undoClick(QPushButton *button)
+{
+    if (button->isCheckable())
+        button->setChecked(!button->isChecked());
+}
+
+}  // namespace
+
+CardViewer viewerOf(const MainWindow &window)
+{
+    return {window.m_currentUser.id, window.m_currentUser.isAdmin, window.m_theme};
+}
+
+void toggleLike(MainWindow &window, QPushButton *button, int postId, QWidget *warningParent)
+{
+    if (!window.m_community)
+        return;
+    MainWindow *w = &window;
+    const QPointer<QWidget> parent(warningParent);
+    runToggle(
+        button, [w, postId](JsonCallback done) { w->m_community->toggleLike(postId, std::move(done)); },
+        [w, postId, parent](QPushButton *b, bool ok, const QJsonObject &reply, const QString &error) {
+            if (!ok) {
+                undoClick(b);
+                modal::warning(parent, QStringLiteral("点赞"), error);
+                return;
+            }
+            const bool liked = reply.value(QStringLiteral("liked")).toBool();
+            const int likes = reply.value(QStringLiteral("likes")).toInt();
+            b->setChecked(liked);
+            b->setText(communitytext::likeText(liked, likes));
+            if (CommunityPost *post = w->m_feedPage.findPost(postId)) {
+                post->liked = liked;
+                post->likes = likes;
+            }
+        });
+}
+
+void toggleFavorite(MainWindow &window, QPushButton *button, int postId, QWidget *warningParent)
+{
+    if (!window.m_community)
+        return;
+    MainWindow *w = &window;
+    const QPointer<QWidget> parent(warningParent);
+    runToggle(
+        button, [w, postId](JsonCallback done) { w->m_community->toggleFavorite(postId, std::move(done)); },
+        [w, postId, parent](QPushButton *b, bool ok, const QJsonObject &reply, const QString &error) {
+            if (!ok) {
+                undoClick(b);
+                modal::warning(parent, QStringLiteral("收藏"), error);
+                return;
+            }
+            const bool favorited = reply.value(QStringLiteral("favorited")).toBool();
+            b->setChecked(favorited);
+            b->setText(communitytext::favoriteText(favorited));
+            if (CommunityPost *post = w->m_feedPage.findPost(postId))
+                post->favorited = favorited;
+            if (w->m_feedPage.feed.favorites && !favorited)
+                w->refreshCommunityFeed();
+        });
+}
+
+void toggleFollow(MainWindow &window, QPushButton *button, int userId, QWidget *warningParent, bool markPosts)
+{
+    if (!window.m_community)
+        return;
+    MainWindow *w = &window;
+    const QPointer<QWidget> parent(warningParent);
+    runToggle(
+        button, [w, userId](JsonCallback done) { w->m_community->toggleFollow(userId, std::move(done)); },
+        [w, userId, parent, markPosts](QPushButton *b, bool ok, const QJsonObject &reply, const QString &error) {
+            if (!ok) {
+                modal::warning(parent, QStringLiteral("关注"), error);
+                return;
+            }
+            const bool following = reply.value(QStringLiteral("following")).toBool();
+            b->setText(communitytext::followText(following));
+            if (markPosts)
+                w->m_feedPage.setFollowingAuthor(userId, following);
+        });
+}
+
+void loadPostPicture(MainWindow &window, QLabel *label, int postId, QSize (*fit)(const QSize &))
+{
+    if (!window.m_community || !label)
+        return;
+    const QPointer<QLabel> guard(label);
+    window.m_community->fetchPostImage(postId, [guard, fit](bool ok, const QByteArray &bytes, const QString &) {
+        if (!guard)
+            return;
+        QPixmap picture;
+        if (!ok || !picture.loadFromData(bytes) || picture.isNull()) {
+            guard->hide();
+            return;
+        }
+        const qreal ratio = qMax<qreal>(1.0, guard->devicePixelRatioF());
+        const QSize shown = fit(picture.size());
+        if (shown != picture.size() || ratio > 1.0) {
+            picture = picture.scaled(shown * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            picture.setDevicePixelRatio(ratio);
+        }
+        guard->setText(QString());
+        guard->setPixmap(picture);
+    });
+}
+
+}  // namespace communityaction

@@ -1,0 +1,71 @@
+#include "community/communitydisplay.h"
+
+#include "story/turn/statevalues.h"
+#include "theme/themestyle.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QVBoxLayout>
+#include <QWidget>
+
+// Comes with the account's avatar cache: turns a label into a small coloured badge.
+void styleBadge(QLabel *label, const QString &text, const QString &color);
+
+QLabel *makeBadge(const QString &text, const QString &color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    // Level titles come from the service.
+    label->setTextFormat(Qt::PlainText);
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    const QString trimmed = color.trimmed();
+    styleBadge(label, text, isStyleSheetHexColor(trimmed) ? trimmed : QString());
+    return label;
+}
+
+QDateTime serviceTimeUtc(const QString &stamp)
+{
+    const QString t = stamp.trimmed();
+    if (t.isEmpty())
+        return QDateTime();
+    QDateTime when = QDateTime::fromString(t, Qt::ISODate);
+    if (!when.isValid())
+        when = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!when.isValid())
+        return QDateTime();
+    if (when.timeSpec() == Qt::LocalTime)
+        when.setTimeSpec(Qt::UTC);
+    return when.toUTC();
+}
+
+QString communityTimeText(const QString &stamp)
+{
+    const QDateTime when = serviceTimeUtc(stamp);
+    if (!when.isValid())
+        return stamp.trimmed();
+    return when.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString communityExcerpt(const QString &text, int limit)
+{
+    QString s = text.trimmed();
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    while (s.contains(QLatin1String("  ")))
+        s.replace(QLatin1String("  "), QLatin1String(" "));
+    if (s.size() > limit)
+        return turn::cutText(s, qMax(0, limit)).trimmed() + QStringLiteral("…");
+    return s;
+}
+
+void clearWidgets(QVBoxLayout *layout)
+{
+    if (!layout)
+        return;
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
