@@ -7,7 +7,7 @@
 #include "chat/chatformat.h"
 #include "chat/chatmedia.h"
 #include "chat/chatrecall.h"
-#include "chat/chatvoicehooks.h"
+#include "chat/voicebubble.h"
 #include "community/communitydisplay.h"
 #include "platform/privatetemp.h"
 #include "story/presentation/avatarhelpers.h"
@@ -462,11 +462,27 @@ QWidget *ChatWindow::makeMessageRow(const ChatMessageFields &f, const QByteArray
         });
         bubble = video;
     } else if (f.kind == QLatin1String("voice")) {
+        auto *voiceBubble = new VoiceBubble(f.fromMe, f.durationMs, row);
+        const auto colour = [](const QString &text) { return QColor::fromString(text); };
+        voiceBubble->ownFill = colour(colours.accent);
+        voiceBubble->ownInk = colour(colours.onAccent);
+        voiceBubble->otherFill = colour(colours.cardAlt);
+        voiceBubble->otherInk = colour(colours.text);
+        voiceBubble->otherBorder = colour(colours.border);
+        voiceBubble->ownProgress = colour(colours.onAccent);
+        voiceBubble->otherProgress = colour(colours.accent);
+        voiceBubble->update();
         const MediaBuffer buffer = std::make_shared<QByteArray>(media);
-        bubble = makeChatVoiceBubble(row, f.fromMe, f.durationMs, id, colours,
-                                     [self, id, buffer](std::function<void(const QByteArray &)> use) {
-                                         withMedia(self, id, buffer, use);
-                                     });
+        const QPointer<VoiceBubble> guard(voiceBubble);
+        voiceBubble->onClick = [self, guard, id, buffer] {
+            if (!guard)
+                return;
+            withMedia(self, id, buffer, [guard, id](const QByteArray &bytes) {
+                if (guard)
+                    playVoiceBubble(guard, bytes, id);
+            });
+        };
+        bubble = voiceBubble;
     } else if (f.kind == QLatin1String("file")) {
         bubble = makeFileCard(row, f, std::make_shared<QByteArray>(media));
     }

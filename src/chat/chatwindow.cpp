@@ -5,7 +5,6 @@
 #include "chat/chatformat.h"
 #include "chat/chatmedia.h"
 #include "chat/chatrecall.h"
-#include "chat/chatvoicehooks.h"
 #include "messages/chatsettings.h"
 #include "theme/thememenu.h"
 
@@ -135,18 +134,21 @@ void ChatWindow::buildLayout()
         input->setText(draft);
         input->setCursorPosition(int(draft.size()));
     }
-    voiceAction = input->addAction(makeChatVoiceIcon(), QLineEdit::TrailingPosition);
+    voiceAction = input->addAction(makeVoiceIcon(), QLineEdit::TrailingPosition);
     voiceAction->setToolTip(QStringLiteral("语音"));
 
     buildStickerPanel(layout);
     buildComposer(layout);
-    buildRecordBar(layout);
+    voice = buildVoiceRecordControls(this);
+    layout->addWidget(voice.bar);
 
     connect(sendButton, &QPushButton::clicked, this, &ChatWindow::sendText);
     connect(input, &QLineEdit::returnPressed, this, &ChatWindow::sendText);
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
-    discardRecording = installChatRecording(this);
+    connectVoiceRecording(this, voice,
+                          {voiceAction, input, sendButton, [this](const QByteArray &wav, const QString &kind,
+                                                                  int durationMs) { sendMedia(wav, kind, durationMs); }});
 
     pollTimer = new QTimer(this);
     pollTimer->setInterval(PollIntervalMs);
@@ -260,31 +262,6 @@ void ChatWindow::buildComposer(QVBoxLayout *layout)
     connect(attachButton, &QPushButton::clicked, this, &ChatWindow::showAttachMenu);
 }
 
-void ChatWindow::buildRecordBar(QVBoxLayout *layout)
-{
-    recordBar = new QWidget(this);
-    auto *barLayout = new QHBoxLayout(recordBar);
-    barLayout->setContentsMargins(0, 0, 0, 0);
-    barLayout->setSpacing(8);
-    auto *dot = new QLabel(QStringLiteral("●"), recordBar);
-    dot->setStyleSheet(QStringLiteral("color:#C0392B; font-size:14px;"));
-    recordLabel = new QLabel(QStringLiteral("正在录音 0s"), recordBar);
-    recordLabel->setObjectName(QStringLiteral("commMeta"));
-    levelBars = makeChatLevelBars(recordBar);
-    recordCancelButton = new QPushButton(QStringLiteral("取消"), recordBar);
-    recordCancelButton->setObjectName(QStringLiteral("ghostButton"));
-    recordSendButton = new QPushButton(QStringLiteral("发送"), recordBar);
-    recordSendButton->setObjectName(QStringLiteral("chatSendButton"));
-    barLayout->addWidget(dot);
-    barLayout->addWidget(recordLabel);
-    barLayout->addWidget(levelBars);
-    barLayout->addStretch(1);
-    barLayout->addWidget(recordCancelButton);
-    barLayout->addWidget(recordSendButton);
-    recordBar->hide();
-    layout->addWidget(recordBar);
-}
-
 void ChatWindow::start()
 {
     if (traits().stickersAtOpening)
@@ -389,8 +366,7 @@ void ChatWindow::scrollToEnd()
 
 void ChatWindow::onFinished()
 {
-    if (discardRecording)
-        discardRecording();
+    closeVoiceRecording(voice);
     setChatDraft(myId, m_conversation->targetId(), traits().group, input->text());
     main->refreshMessageBadge();
     if (main->m_messagesPage)

@@ -3,6 +3,7 @@
 #include "chat/chatbackdrop.h"
 #include "chat/chatconversation.h"
 #include "chat/chatstyle.h"
+#include "chat/voicerecordcontrols.h"
 #include "messages/chatrowmap.h"
 
 #include <QByteArray>
@@ -127,11 +128,7 @@ public:
     QAction *pictureAction = nullptr;
     QAction *fileAction = nullptr;
     QPushButton *sendButton = nullptr;
-    QWidget *recordBar = nullptr;
-    QLabel *recordLabel = nullptr;
-    QWidget *levelBars = nullptr;
-    QPushButton *recordCancelButton = nullptr;
-    QPushButton *recordSendButton = nullptr;
+    VoiceRecordControls voice;  // the recording bar, its tick timer and the recorder
     QTimer *pollTimer = nullptr;
     WallpaperSetter wallpaperSetter;
 
@@ -150,7 +147,6 @@ public:
     bool textSending = false;
     QSet<QString> mediaSending;       // "image", "video", "voice"
     bool fileSending = false;
-    std::function<void()> discardRecording;
 
 private:
     // One message of the conversation, in the order buildRow got them.
@@ -174,7 +170,6 @@ private:
     void buildLayout();
     void buildStickerPanel(QVBoxLayout *layout);
     void buildComposer(QVBoxLayout *layout);
-    void buildRecordBar(QVBoxLayout *layout);
     void onFinished();
     void applyScrollRule(bool own);
     QWidget *makeFileCard(QWidget *row, const ChatMessageFields &message, const std::shared_ptr<QByteArray> &buffer);

@@ -6,6 +6,8 @@
 #include "chat/chatfixture.h"
 #include "chat/chatmedia.h"
 #include "chat/chatpictures.h"
+#include "chat/voicebubble.h"
+#include "chat/voicerecorder.h"
 #include "support/urlrecorder.h"
 
 #include <QBuffer>
@@ -43,6 +45,7 @@ private slots:
     void downloadedFilesStayInTheMediaFolder();
     void failedFileDownloadCanBeRetried();
     void videoOpensFromTheMediaFolder();
+    void voiceDownloadsOnceAndPlays();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -405,6 +408,34 @@ void TestChatMedia::videoOpensFromTheMediaFolder()
     const QFileInfo written(m_recorder->opened.first().toLocalFile());
     QCOMPARE(written.absolutePath(), QFileInfo(chatMediaFolder()).absoluteFilePath());
     QVERIFY(QRegularExpression(QStringLiteral("^video_\\d+\\.mp4$")).match(written.fileName()).hasMatch());
+}
+
+void TestChatMedia::voiceDownloadsOnceAndPlays()
+{
+    const QByteArray wav = wavFromPcm(QByteArray(32000, '\x10'));
+    const int id = f.service->sendMedia(f.bob, f.alice, QStringLiteral("voice"), wav, 1000);
+    ChatWindow *chat = f.openChat();
+    QVERIFY(chat);
+    auto *bubble = chat->rows->value(id)->findChild<VoiceBubble *>();
+    QVERIFY(bubble);
+    QVERIFY(!bubble->isMine());
+    QCOMPARE(bubble->durationMs(), 1000);
+    QCOMPARE(bubble->otherFill, QColor::fromString(chat->colours.cardAlt));
+    QCOMPARE(bubble->ownFill, QColor::fromString(chat->colours.accent));
+    QCOMPARE(bubble->otherProgress, QColor::fromString(chat->colours.accent));
+    QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/messages/%1/media").arg(id)), 0);
+
+    const QString played = QDir(chatMediaFolder()).filePath(QStringLiteral("voice_%1.wav").arg(id));
+    QFile::remove(played);
+    QTest::mouseClick(bubble, Qt::LeftButton, Qt::NoModifier, bubble->rect().center());
+    QTRY_VERIFY(QFile::exists(played));
+    QFile file(played);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), wav);
+    QTest::mouseClick(bubble, Qt::LeftButton, Qt::NoModifier, bubble->rect().center());
+    QTest::mouseClick(bubble, Qt::LeftButton, Qt::NoModifier, bubble->rect().center());
+    QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/messages/%1/media").arg(id)), 1);
+    stopVoicePlayback();
 }
 
 LOOMERY_TEST_MAIN(TestChatMedia)

@@ -38,6 +38,7 @@ private slots:
     void sendWhileInFlightIsRefusedAndKeepsNewText();
     void failedSendKeepsTheText();
     void firstLoadFailureAndPeerAvatar();
+    void peerAvatarFromTheFirstLoad();
     void overlappingPollSendsNoSecondLoad();
     void markupShowsLiterally();
     void bubbleKinds();
@@ -101,7 +102,7 @@ void TestPrivateChat::windowLooksAsNamed()
     QVERIFY(chat->input->hasFocus());
     QCOMPARE(chat->stickerTabs->height(), 180);
     QVERIFY(chat->stickerPanel->isHidden());
-    QVERIFY(chat->recordBar->isHidden());
+    QVERIFY(chat->voice.bar->isHidden());
     for (QPushButton *button : chat->findChildren<QPushButton *>())
         QVERIFY2(!button->autoDefault(), qPrintable(button->text()));
     chat->close();
@@ -354,10 +355,12 @@ void TestPrivateChat::firstLoadFailureAndPeerAvatar()
     QVERIFY(chat->statusLabel->isHidden());
     QTest::qWait(100);
     QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/users/%1/avatar").arg(f.bob)), 0);
-    chat->close();
-    QTRY_VERIFY(!f.chat());
+}
 
-    // A first load that succeeds reads it and asks for the picture.
+void TestPrivateChat::peerAvatarFromTheFirstLoad()
+{
+    f.service->setUserAvatar(f.bob, QByteArray("not really a picture"));
+    f.service->sendMessage(f.bob, f.alice, QStringLiteral("你好"));
     QVERIFY(f.openChat());
     QTRY_COMPARE(f.requestsTo("GET", QStringLiteral("/api/users/%1/avatar").arg(f.bob)), 1);
 }
