@@ -85,48 +85,46 @@ QString rule(const char *name, const char *side, const QString &body, const char
 QString chatColumnStyleSheet(const ChatColours &c)
 {
     using namespace chatrowstyle;
-    const QString accentGradient =
+    // The own side: the accent gradient with its ink; the other side: the
+    // alternate card with a border.
+    const QString ownGround =
         QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);").arg(c.accent, c.accentDeep);
+    const auto own = [&](const char *name, const QString &rest) {
+        return rule(name, "true", ownGround + QStringLiteral(" color:%1; ").arg(c.onAccent) + rest);
+    };
+    const auto other = [&](const char *name, const QString &rest) {
+        return rule(name, "false",
+                    QStringLiteral("background:%1; color:%2; border:1px solid %3; ").arg(c.cardAlt, c.text, c.border) + rest);
+    };
+    const auto label = [](const char *name, const char *side, const QString &colour, int size) {
+        return rule(name, side, QStringLiteral("color:%1; font-size:%2px; background:transparent;").arg(colour).arg(size));
+    };
     QStringList rules;
     rules << QStringLiteral("* { background: transparent; }");
-    rules << rule(TextBubble, "true",
-                  accentGradient + QStringLiteral(" color:%1; border-radius:16px; border-top-right-radius:5px; "
-                                                  "padding:10px 14px; font-size:13px;").arg(c.onAccent));
-    rules << rule(TextBubble, "false",
-                  QStringLiteral("background:%1; color:%2; border:1px solid %3; border-radius:16px; "
-                                 "border-top-left-radius:5px; padding:10px 14px; font-size:13px;")
-                      .arg(c.cardAlt, c.text, c.border));
-    rules << rule(MergedCard, "true",
-                  accentGradient + QStringLiteral(" color:%1; border:none; border-radius:14px; "
-                                                  "border-top-right-radius:5px; padding:10px 14px; text-align:left; "
-                                                  "font-size:13px;").arg(c.onAccent));
-    rules << rule(MergedCard, "false",
-                  QStringLiteral("background:%1; color:%2; border:1px solid %3; border-radius:14px; "
-                                 "border-top-left-radius:5px; padding:10px 14px; text-align:left; font-size:13px;")
-                      .arg(c.cardAlt, c.text, c.border));
+    rules << own(TextBubble, QStringLiteral("border-radius:16px; border-top-right-radius:5px; padding:10px 14px; "
+                                            "font-size:13px;"));
+    rules << other(TextBubble, QStringLiteral("border-radius:16px; border-top-left-radius:5px; padding:10px 14px; "
+                                              "font-size:13px;"));
+    rules << own(MergedCard, QStringLiteral("border:none; border-radius:14px; border-top-right-radius:5px; "
+                                            "padding:10px 14px; text-align:left; font-size:13px;"));
+    rules << other(MergedCard, QStringLiteral("border-radius:14px; border-top-left-radius:5px; padding:10px 14px; "
+                                              "text-align:left; font-size:13px;"));
     rules << rule(MergedCard, "false", QStringLiteral("background:%1;").arg(c.hover), ":hover");
     rules << rule(Picture, "",
                   QStringLiteral("border:none; border-radius:12px; background:transparent; color:#7d8fa6; "
                                  "font-size:12px;"));
-    rules << rule(Video, "true",
-                  accentGradient + QStringLiteral(" color:%1; border:none; border-radius:14px; padding:10px 16px; "
-                                                  "font-size:13px;").arg(c.onAccent));
-    rules << rule(Video, "false",
-                  QStringLiteral("background:%1; color:%2; border:1px solid %3; border-radius:14px; "
-                                 "padding:10px 16px; font-size:13px;")
-                      .arg(c.cardAlt, c.text, c.border));
-    rules << rule(FileCard, "true", accentGradient + QStringLiteral(" border:none; border-radius:14px; padding:0px;"));
+    rules << own(Video, QStringLiteral("border:none; border-radius:14px; padding:10px 16px; font-size:13px;"));
+    rules << other(Video, QStringLiteral("border-radius:14px; padding:10px 16px; font-size:13px;"));
+    rules << rule(FileCard, "true", ownGround + QStringLiteral(" border:none; border-radius:14px; padding:0px;"));
     rules << rule(FileCard, "true", QStringLiteral("background:%1;").arg(c.accentDeep), ":hover");
     rules << rule(FileCard, "false",
                   QStringLiteral("background:%1; border:1px solid %2; border-radius:14px; padding:0px;")
                       .arg(c.cardAlt, c.border));
     rules << rule(FileCard, "false", QStringLiteral("background:%1;").arg(c.hover), ":hover");
     rules << rule(FileIcon, "", QStringLiteral("background:transparent;"));
-    rules << rule(FileName, "true", QStringLiteral("color:%1; font-size:13px; background:transparent;").arg(c.onAccent));
-    rules << rule(FileName, "false", QStringLiteral("color:%1; font-size:13px; background:transparent;").arg(c.text));
-    rules << rule(FileSize, "true", QStringLiteral("color:%1; font-size:11px; background:transparent;").arg(c.onAccent));
-    rules << rule(FileSize, "false", QStringLiteral("color:%1; font-size:11px; background:transparent;").arg(c.muted));
-    rules << rule(ReadMark, "", QStringLiteral("color:%1; font-size:10px; background:transparent;").arg(c.muted));
+    rules << label(FileName, "true", c.onAccent, 13) << label(FileName, "false", c.text, 13);
+    rules << label(FileSize, "true", c.onAccent, 11) << label(FileSize, "false", c.muted, 11);
+    rules << label(ReadMark, "", c.muted, 10);
     rules << rule(TimePill, "", pillDeclarations(c));
     return rules.join(QLatin1Char('\n'));
 }

@@ -42,6 +42,8 @@ private slots:
     void overlappingPollSendsNoSecondLoad();
     void markupShowsLiterally();
     void bubbleKinds();
+    void bubblesWearTheirSide_data();
+    void bubblesWearTheirSide();
     void dividersFollowFiveMinutes();
     void draftRoundTrip();
     void moreMenu();
@@ -449,6 +451,51 @@ void TestPrivateChat::bubbleKinds()
     QVERIFY(!chat->rows->contains(0));
     QCOMPARE(chat->lastId, 44);
     QVERIFY(chat->readMarks.size() == 1);
+}
+
+void TestPrivateChat::bubblesWearTheirSide_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("mist") << "mist";
+    QTest::newRow("starry") << "starry";
+}
+
+void TestPrivateChat::bubblesWearTheirSide()
+{
+    QFETCH(QString, theme);
+    f.window->m_theme = theme;
+    f.service->sendMessage(f.bob, f.alice, QStringLiteral("对方"));
+    f.service->sendMessage(f.alice, f.bob, QStringLiteral("自己"));
+    ChatWindow *chat = f.openChat();
+    QVERIFY(chat);
+    auto bubble = [chat](const QString &text) -> QLabel * {
+        for (QLabel *label : chat->column->findChildren<QLabel *>())
+            if (label->text() == text)
+                return label;
+        return nullptr;
+    };
+    QLabel *peer = bubble(QStringLiteral("对方"));
+    QLabel *own = bubble(QStringLiteral("自己"));
+    QVERIFY(peer && own);
+    QTRY_VERIFY(peer->isVisible() && own->isVisible());
+    // A point inside the padding, away from the text and the rounded corners.
+    auto ground = [](QLabel *label) {
+        return label->grab().toImage().pixelColor(label->width() / 2, 4);
+    };
+    auto near = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) <= 12 && qAbs(a.green() - b.green()) <= 12 && qAbs(a.blue() - b.blue()) <= 12;
+    };
+    const QColor peerGround = ground(peer);
+    QVERIFY2(near(peerGround, QColor::fromString(chat->colours.cardAlt)), qPrintable(peerGround.name()));
+    // The own bubble runs from the accent to its deep shade.
+    const QColor ownGround = ground(own);
+    const QColor accent = QColor::fromString(chat->colours.accent);
+    const QColor deep = QColor::fromString(chat->colours.accentDeep);
+    auto between = [](int v, int a, int b) { return v >= std::min(a, b) - 12 && v <= std::max(a, b) + 12; };
+    QVERIFY2(between(ownGround.red(), accent.red(), deep.red()) && between(ownGround.green(), accent.green(), deep.green())
+                 && between(ownGround.blue(), accent.blue(), deep.blue()),
+             qPrintable(ownGround.name()));
+    QVERIFY(!near(ownGround, peerGround));
 }
 
 void TestPrivateChat::dividersFollowFiveMinutes()
