@@ -156,6 +156,7 @@ void MainWindow::resetAccountState()
     m_groupUnreadPrimed = false;
     m_avatarCache.clear();
     m_avatarCacheVersion.clear();
+    m_avatarDownloads.clear();
     m_backgroundCache.clear();
     m_backgroundCacheVersion.clear();
 }

@@ -1,13 +1,8 @@
 #include "account/selfavatarfile.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include "account/keptfiles.h"
 
 QString selfAvatarCachePath()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty())
-        return QString();
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(QStringLiteral("self-avatar.png"));
+    return keptFilePath(QStringLiteral("self-avatar.png"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/avatardownloads.h"
 #include "services/communityclient.h"
 #include "services/databasemanager.h"
 #include "services/llmmanager.h"
@@ -19,6 +20,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSize>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -227,13 +229,25 @@ public:
     void applyCommunityUser(const CommunityUser &user);
     void logoutCommunity();
     void resetAccountState();
+    // Own avatar and the avatar cache (account/mainwindow_avatar.cpp). Every
+    // page shows a community user's picture through refreshAvatar: draw the
+    // initials of the name into the label first, then call it; the picture
+    // of (userId, version) is downloaded once and kept for the session.
     void applySelfAvatar(const QPixmap &picture);
+    void refreshAvatar(int userId, bool hasAvatar, int version, QLabel *label, int size);
     void changeAvatar();
+    // Profile banners (account/mainwindow_background.cpp): the Me page's and
+    // the profile dialog's, painted at once from the record's preset and
+    // replaced by the user's picture when it arrives.
+    QPixmap backgroundPixmap(const QString &key, const QSize &size, double devicePixelRatio) const;
+    void applyProfileBackground(QLabel *label, int userId, bool hasBackground, int version, const QString &preset);
+    void changeProfileBackground();
+    // Names (account/mainwindow_nickname.cpp)
+    void editNickname();
+    void saveNickname(const QString &name);
+    // The Me page (account/mainwindow_mepage.cpp)
     void openMePage();
     void refreshMePage();
-    // Shows user userId's avatar in the label (initials already drawn by the
-    // caller), from the cache keyed by id and version or downloaded.
-    void refreshAvatar(int userId, bool hasAvatar, int version, QLabel *label, int size);
 
     // ---- Community page and feed (community/mainwindow_communitypage.cpp) ----
     void buildCommunityPage();
@@ -252,6 +266,9 @@ public:
     QWidget *buildCommunityCard(const CommunityPost &post);
     QWidget *buildCommunityUserCard(const CommunityUser &user);
     void makeProfileClickable(QWidget *widget, int userId);
+    void openFollowListDialog(bool followers);
+    void openShareStoryDialog();
+    void openModerationDialog();
 
     // ---- Post view (community/mainwindow_communitypost.cpp) ----
     void openCommunityPost(int postId);
@@ -467,8 +484,28 @@ public:
     QLabel *m_heroName = nullptr;
     QHash<int, QPixmap> m_avatarCache;
     QHash<int, int> m_avatarCacheVersion;
+    AvatarDownloads m_avatarDownloads;  // downloads under way and the labels waiting for them
     QHash<int, QPixmap> m_backgroundCache;
     QHash<int, int> m_backgroundCacheVersion;
+    QLabel *m_levelBadge = nullptr;
+    QLabel *m_adminBadge = nullptr;
+    QPushButton *m_editNameButton = nullptr;
+    QLabel *m_heroMeta = nullptr;
+    QLabel *m_heroLevel = nullptr;
+    QPushButton *m_heroAction = nullptr;  // "更换主页背景"
+    QPushButton *m_changeAvatarButton = nullptr;
+    QPushButton *m_meLoginButton = nullptr;
+    QLabel *m_statStories = nullptr;
+    QLabel *m_statTurns = nullptr;
+    QLabel *m_statLastPlayed = nullptr;
+    QLabel *m_statFollowing = nullptr;
+    QLabel *m_statFollowers = nullptr;
+    QLabel *m_statFavorites = nullptr;
+    QPushButton *m_followersViewButton = nullptr;
+    QPushButton *m_favoritesViewButton = nullptr;
+    QPushButton *m_logoutButton = nullptr;
+    QPushButton *m_meModerationButton = nullptr;
+    QLabel *m_savesTitle = nullptr;
 
     // ---- Community page ----
     // The page, its tabs and its tour overlay, which the frame switches to;

@@ -1,5 +1,6 @@
 #include "community/communitydisplay.h"
 
+#include "account/profilehelpers.h"
 #include "story/turn/statevalues.h"
 #include "theme/themestyle.h"
 
@@ -9,17 +10,13 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-// Comes with the account's avatar cache: turns a label into a small coloured badge.
-void styleBadge(QLabel *label, const QString &text, const QString &color);
-
 QLabel *makeBadge(const QString &text, const QString &color, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     // Level titles come from the service.
     label->setTextFormat(Qt::PlainText);
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    const QString trimmed = color.trimmed();
-    styleBadge(label, text, isStyleSheetHexColor(trimmed) ? trimmed : QString());
+    styleBadge(label, text, color);
     return label;
 }
 

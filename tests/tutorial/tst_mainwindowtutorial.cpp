@@ -315,8 +315,14 @@ void TestMainWindowTutorial::fullTourWalksThePages()
     QCOMPARE(titles.contains(QStringLiteral("在对话里行动")), storyOpen && window.m_inputEdit);
     if (storyOpen)
         QCOMPARE(pageOfStep.value(QStringLiteral("在对话里行动")), window.m_gamePage);
-    QCOMPARE(pageOfStep.value(QStringLiteral("随时回到开始")), window.m_mePage);
-    if (signedIn)
+    // The Me page's five steps, each shown on the Me page.
+    for (const QString &title : {QStringLiteral("你的主页"), QStringLiteral("关注 / 粉丝 / 收藏"),
+                                 QStringLiteral("所有存档"), QStringLiteral("分享到社区"),
+                                 QStringLiteral("随时回到开始")}) {
+        QVERIFY2(titles.contains(title), qPrintable(title));
+        QCOMPARE(pageOfStep.value(title), window.m_mePage);
+    }
+    if (signedIn && titles.contains(QStringLiteral("消息")))
         QCOMPARE(pageOfStep.value(QStringLiteral("消息")), window.m_messagesPage);
     // The community steps show only to a signed-in player, on the community page.
     QCOMPARE(titles.contains(QStringLiteral("发帖子")), signedIn);

@@ -139,7 +139,10 @@ void TestSavedStoriesWindow::saveMenuOnAStoryAndOnEmptySpace()
     setupwindow::Responder &r = m_fx->responder;
 
     // Below the rows: no menu.
-    w.onMeSaveMenu(QPoint(10, w.m_sessionList->viewport()->height() - 5));
+    const QRect lastRow = w.m_sessionList->visualItemRect(w.m_sessionList->item(w.m_sessionList->count() - 1));
+    const QPoint belowRows(10, lastRow.bottom() + 2);
+    QVERIFY(w.m_sessionList->viewport()->rect().contains(belowRows));
+    w.onMeSaveMenu(belowRows);
     QVERIFY(r.ofKind(modal::Kind::Menu).isEmpty());
 
     r.menuChoice = QStringLiteral("读取存档");

@@ -1,0 +1,227 @@
+// What the Me page shows, without a window: the level line and badge, the
+// account line of the three variants, "最近游玩", the saved-story rows and
+// the list's height; and the shared badge and banner drawing helpers.
+
+#include "account/mepagetext.h"
+#include "account/profilehelpers.h"
+#include "support/testenv.h"
+
+#include <QLabel>
+
+class TestMePageText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void levelLine_data();
+    void levelLine();
+    void accountLine_data();
+    void accountLine();
+    void lastPlayed_data();
+    void lastPlayed();
+    void savedStoryRow_data();
+    void savedStoryRow();
+    void listHeight_data();
+    void listHeight();
+    void badge_data();
+    void badge();
+    void roundedCover_data();
+    void roundedCover();
+};
+
+void TestMePageText::levelLine_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("exp");
+    QTest::addColumn<int>("nextExp");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("level 10 is full whatever the experience")
+        << 10 << 40 << 100 << QStringLiteral("Lv.10 执笔人 · 已满级");
+    QTest::newRow("no next step") << 3 << 40 << 0 << QStringLiteral("Lv.3 执笔人 · 已满级");
+    QTest::newRow("negative next step") << 3 << 40 << -5 << QStringLiteral("Lv.3 执笔人 · 已满级");
+    QTest::newRow("on the way") << 3 << 40 << 100 << QStringLiteral("Lv.3 执笔人 · 经验 40 / 100");
+    QTest::newRow("level 9 still climbs") << 9 << 0 << 1 << QStringLiteral("Lv.9 执笔人 · 经验 0 / 1");
+    QTest::newRow("plain decimals") << 2 << 12345 << 100000 << QStringLiteral("Lv.2 执笔人 · 经验 12345 / 100000");
+}
+
+void TestMePageText::levelLine()
+{
+    QFETCH(int, level);
+    QFETCH(int, exp);
+    QFETCH(int, nextExp);
+    QFETCH(QString, expected);
+    QCOMPARE(heroLevelText(level, QStringLiteral("执笔人"), exp, nextExp), expected);
+    QCOMPARE(levelBadgeText(level, QStringLiteral("执笔人")), QStringLiteral("Lv.%1 执笔人").arg(level));
+}
+
+void TestMePageText::accountLine_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("tokenHeld");
+    QTest::addColumn<bool>("pending");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("signed in") << true << true << false << QStringLiteral("@lin · 社区已登录 · 加入于 2024-05-06");
+    QTest::newRow("signed in, avatar under review")
+        << true << true << true << QStringLiteral("@lin · 社区已登录 · 加入于 2024-05-06 · 头像审核中");
+    QTest::newRow("offline with a token") << false << true << true << QStringLiteral("网络未连接 · 加入于 2024-05-06");
+    QTest::newRow("no account") << false << false << false
+                                << QStringLiteral("本地玩家 · 未登录社区 · 加入于 2024-05-06");
+}
+
+void TestMePageText::accountLine()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(bool, tokenHeld);
+    QFETCH(bool, pending);
+    QFETCH(QString, expected);
+    HeroMetaInput input;
+    input.signedIn = signedIn;
+    input.tokenHeld = tokenHeld;
+    input.username = QStringLiteral("lin");
+    input.joined = QStringLiteral("2024-05-06");
+    input.avatarPending = pending;
+    QCOMPARE(heroMetaText(input), expected);
+}
+
+void TestMePageText::lastPlayed_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no story") << QString() << QStringLiteral("—");
+    QTest::newRow("a date") << QStringLiteral("2024-03-02") << QStringLiteral("2024-03-02");
+    QTest::newRow("a time is cut to the date") << QStringLiteral("2024-03-02 18:20:11") << QStringLiteral("2024-03-02");
+}
+
+void TestMePageText::lastPlayed()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    QCOMPARE(lastPlayedText(stored), expected);
+}
+
+void TestMePageText::savedStoryRow_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("player");
+    QTest::addColumn<bool>("pinned");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("pinned, untitled, with a player")
+        << QString() << QStringLiteral("阿澈") << true << QStringLiteral("📌 未命名的故事 · 阿澈");
+    QTest::newRow("titled, trimmed") << QStringLiteral("  雨夜港 ") << QStringLiteral(" 林 ") << false
+                                     << QStringLiteral("雨夜港 · 林");
+    QTest::newRow("blank player name left out") << QStringLiteral("雨夜港") << QStringLiteral("  ") << false
+                                                << QStringLiteral("雨夜港");
+    QTest::newRow("markup stays text") << QStringLiteral("<b>x</b>") << QString() << false
+                                       << QStringLiteral("<b>x</b>");
+}
+
+void TestMePageText::savedStoryRow()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, player);
+    QFETCH(bool, pinned);
+    QFETCH(QString, expected);
+    SessionInfo info;
+    info.title = title;
+    info.profile = player;
+    info.pin = pinned;
+    QCOMPARE(savedStoryRowText(info), expected);
+}
+
+void TestMePageText::listHeight_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("none") << 0 << 0 << QStringLiteral("所有存档 · 0");
+    QTest::newRow("one") << 1 << 46 << QStringLiteral("所有存档 · 1");
+    QTest::newRow("five") << 5 << 206 << QStringLiteral("所有存档 · 5");
+    QTest::newRow("six") << 6 << 246 << QStringLiteral("所有存档 · 6");
+    QTest::newRow("thousands") << 5000 << 246 << QStringLiteral("所有存档 · 5000");
+}
+
+void TestMePageText::listHeight()
+{
+    QFETCH(int, rows);
+    QFETCH(int, height);
+    QFETCH(QString, title);
+    QCOMPARE(savedStoryListHeight(rows), height);
+    QCOMPARE(savedStoriesTitle(rows), title);
+}
+
+void TestMePageText::badge_data()
+{
+    QTest::addColumn<QString>("color");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("plain colour, trimmed") << QStringLiteral("  #3F8F6B ") << QStringLiteral("#3F8F6B");
+    QTest::newRow("blank is grey") << QStringLiteral("   ") << QStringLiteral("#8B97A6");
+    QTest::newRow("short form is not taken") << QStringLiteral("#fff") << QStringLiteral("#8B97A6");
+    QTest::newRow("a name is not taken") << QStringLiteral("red") << QStringLiteral("#8B97A6");
+    QTest::newRow("style sheet injection")
+        << QStringLiteral("#000000; } QWidget { background: url(/etc/passwd)") << QStringLiteral("#8B97A6");
+}
+
+void TestMePageText::badge()
+{
+    QFETCH(QString, color);
+    QFETCH(QString, used);
+    QCOMPARE(badgeColor(color), used);
+
+    QLabel label;
+    styleBadge(&label, QStringLiteral("<b>Lv.2</b>"), color);
+    QCOMPARE(label.text(), QStringLiteral("<b>Lv.2</b>"));
+    QCOMPARE(label.textFormat(), Qt::PlainText);
+    QCOMPARE(label.styleSheet(),
+             QStringLiteral("QLabel { background:%1; color:#FFFFFF; border-radius:4px; padding:1px 6px; "
+                            "font-size:11px; font-weight:600; }")
+                 .arg(used));
+    styleBadge(nullptr, QStringLiteral("x"), color);  // nothing happens
+}
+
+void TestMePageText::roundedCover_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<double>("usedRatio");
+    QTest::newRow("1600×400 into 1280×320 at 2") << QSize(1600, 400) << QSize(1280, 320) << 2.0 << QSize(2560, 640)
+                                                << 2.0;
+    QTest::newRow("ratio 0.5 counts as 1") << QSize(400, 400) << QSize(300, 100) << 0.5 << QSize(300, 100) << 1.0;
+    QTest::newRow("tall source covers a wide banner") << QSize(100, 900) << QSize(400, 100) << 1.0 << QSize(400, 100)
+                                                      << 1.0;
+    QTest::newRow("fractional ratio rounds") << QSize(50, 50) << QSize(101, 41) << 1.5 << QSize(152, 62) << 1.5;
+}
+
+void TestMePageText::roundedCover()
+{
+    QFETCH(QSize, source);
+    QFETCH(QSize, size);
+    QFETCH(double, ratio);
+    QFETCH(QSize, pixels);
+    QFETCH(double, usedRatio);
+
+    QImage picture(source, QImage::Format_ARGB32);
+    picture.fill(QColor(0x20, 0x80, 0x40));
+    const QPixmap cover = roundedCoverPixmap(QPixmap::fromImage(picture), size, 16, ratio);
+    QCOMPARE(cover.size(), pixels);
+    QCOMPARE(cover.devicePixelRatio(), usedRatio);
+
+    // Covered everywhere but the rounded corners, which are clear for about
+    // the radius (16 × ratio device pixels).
+    const QImage drawn = cover.toImage();
+    const int radius = int(16 * usedRatio);
+    QCOMPARE(drawn.pixelColor(pixels.width() / 2, pixels.height() / 2), QColor(0x20, 0x80, 0x40));
+    QCOMPARE(qAlpha(drawn.pixel(pixels.width() / 2, 0)), 255);
+    QCOMPARE(qAlpha(drawn.pixel(0, pixels.height() / 2)), 255);
+    QCOMPARE(qAlpha(drawn.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(drawn.pixel(pixels.width() - 1, pixels.height() - 1)), 0);
+    QVERIFY(qAlpha(drawn.pixel(int(radius * 0.15), int(radius * 0.15))) < 40);
+    QCOMPARE(qAlpha(drawn.pixel(radius, radius)), 255);
+
+    QVERIFY(roundedCoverPixmap(QPixmap(), size, 16, ratio).isNull());
+    QVERIFY(roundedCoverPixmap(QPixmap::fromImage(picture), QSize(0, 10), 16, ratio).isNull());
+}
+
+LOOMERY_TEST_MAIN(TestMePageText)
+#include "tst_mepagetext.moc"
