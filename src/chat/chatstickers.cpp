@@ -2,6 +2,7 @@
 // pictures are downloaded once per window and kept as bytes.
 #include "chat/chatwindow.h"
 
+#include "account/imagecropdialog.h"
 #include "app/mainwindow.h"
 #include "app/modal.h"
 #include "theme/thememenu.h"
@@ -23,13 +24,9 @@ constexpr int StickerColumns = 5;
 
 // The crop step of a new sticker: a square of at most 256 pixels, or a null
 // picture when the user cancels.
-// Stand-in until the crop dialog exists: the picture scaled to fit 256.
 QImage cropChatSticker(QWidget *parent, const QImage &image)
 {
-    Q_UNUSED(parent);
-    if (image.isNull())
-        return QImage();
-    return image.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return ImageCropDialog::crop(parent, image, 1.0, QStringLiteral("把这张图裁成表情"), 256);
 }
 
 void setStickerIcon(QPushButton *button, const QByteArray &bytes)

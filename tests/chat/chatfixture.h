@@ -54,6 +54,7 @@ public:
     QList<modal::Request> seen;
     QStringList files;        // answers to open-file dialogs, oldest first; none left: cancelled
     QStringList menuChoices;  // texts of the actions to choose, oldest first; none left: dismissed
+    int dialogResult = QDialog::Accepted;  // the answer to dialogs run modally (the crop dialog)
     std::function<void(const modal::Request &)> onRequest;
 
     void start()
@@ -63,12 +64,15 @@ public:
         seen.clear();
         files.clear();
         menuChoices.clear();
+        dialogResult = QDialog::Accepted;
         onRequest = nullptr;
         modal::setResponder([this](const modal::Request &request) {
             seen.append(request);
             if (onRequest)
                 onRequest(request);
             modal::Answer answer;
+            if (request.kind == modal::Kind::Dialog)
+                answer.dialogResult = dialogResult;
             if (request.kind == modal::Kind::OpenFile && !files.isEmpty())
                 answer.fileName = files.takeFirst();
             if (request.kind == modal::Kind::Menu && request.menu && !menuChoices.isEmpty()) {

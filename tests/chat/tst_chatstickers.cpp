@@ -158,12 +158,16 @@ void TestChatStickers::addSendAndDelete()
     }
     f.files = {picture};
     QTest::mouseClick(chat->addStickerButton, Qt::LeftButton);
-    QCOMPARE(f.seen.last().title, QStringLiteral("选择表情图片"));
-    QCOMPARE(f.seen.last().text, QStringLiteral("图片 (*.png *.jpg *.jpeg *.webp *.bmp)"));
+    QCOMPARE(f.seen.size(), 2);
+    QCOMPARE(f.seen.first().kind, modal::Kind::OpenFile);
+    QCOMPARE(f.seen.first().title, QStringLiteral("选择表情图片"));
+    QCOMPARE(f.seen.first().text, QStringLiteral("图片 (*.png *.jpg *.jpeg *.webp *.bmp)"));
     QTRY_COMPARE(f.service->stickersOf(f.alice).size(), 1);
+    QCOMPARE(f.seen.last().kind, modal::Kind::Dialog);
+    QCOMPARE(f.seen.last().title, QStringLiteral("把这张图裁成表情"));
     const int sticker = f.service->stickersOf(f.alice).first();
     const QImage stored = QImage::fromData(f.service->mediaBytes(QStringLiteral("/api/stickers/%1/image").arg(sticker)));
-    QCOMPARE(stored.width(), 256);
+    QCOMPARE(stored.size(), QSize(256, 256));
     QTRY_COMPARE(stickerButtons(chat).size(), 1);
     QPushButton *button = stickerButtons(chat).first();
     QTRY_VERIFY(!button->icon().isNull());
@@ -267,12 +271,16 @@ void TestChatStickers::failuresAreReported()
     QTRY_COMPARE(f.boxes(modal::Kind::Warning, QStringLiteral("删除表情"), QStringLiteral("不能删")), 1);
     QCOMPARE(stickerButtons(chat).size(), 1);
 
-    // A dismissed menu deletes nothing; a cancelled file dialog asks nothing.
+    // A dismissed menu deletes nothing; a cancelled file dialog or crop asks nothing.
     emit stickerButtons(chat).first()->customContextMenuRequested(QPoint(1, 1));
+    chat->addStickerFromImage();
+    f.dialogResult = QDialog::Rejected;
+    f.files = {picture};
     chat->addStickerFromImage();
     QTest::qWait(100);
     QCOMPARE(f.requestsTo("DELETE", QStringLiteral("/api/stickers/%1").arg(sticker)), 1);
     QCOMPARE(f.requestsTo("POST", QStringLiteral("/api/stickers")), 1);
+    QCOMPARE(f.messageBoxes(), 3);
 }
 
 void TestChatStickers::emojiGoesToTheCursor()
