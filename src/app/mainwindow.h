@@ -314,7 +314,10 @@ public:
     void resetInboxNotifications();
 
     // ---- Chats (chat/) ----
+    // Each open chat is a ChatWindow (chat/chatwindow.h) that keeps its own
+    // state and deletes itself when closed; the main window keeps none of it.
     void openChatDialog(int peerId, const QString &nickname);
+    void showMergedForward(QWidget *parent, const QString &text);
     void openGroupChat(int groupId, const QString &groupName);
     void openCreateGroupDialog();
 

@@ -62,15 +62,10 @@ void MainWindow::openModerationDialog()
 
 // ---- Chats ----
 
-void MainWindow::openChatDialog(int peerId, const QString &nickname)
+void MainWindow::showMergedForward(QWidget *parent, const QString &text)
 {
-    Q_UNUSED(nickname);
-    if (peerId <= 0 || peerId == m_currentUser.id)
-        return;
-    if (!m_community || !m_community->hasToken() || m_offlineMode) {
-        modal::information(this, QStringLiteral("社区未连接"), QStringLiteral("登录社区之后才能私聊。"));
-        return;
-    }
+    Q_UNUSED(parent);
+    Q_UNUSED(text);
 }
 
 void MainWindow::openGroupChat(int groupId, const QString &groupName)
