@@ -177,6 +177,22 @@ QString chatWallpaperFolder()
     return base + QStringLiteral("/chat_wallpapers");
 }
 
+namespace {
+
+// Removes a wallpaper copy this program made. The path comes from the
+// settings, so anything outside the wallpaper folder is left where it is.
+void removeWallpaperCopy(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo file(path);
+    const QString folder = QFileInfo(chatWallpaperFolder()).canonicalFilePath();
+    if (!folder.isEmpty() && file.isFile() && !file.isSymLink() && file.canonicalPath() == folder)
+        QFile::remove(file.absoluteFilePath());
+}
+
+}  // namespace
+
 QString pickChatWallpaper(QWidget *parent, int myId, int otherId, bool isGroup, QString *error)
 {
     const QString picked = modal::openFileName(parent, QStringLiteral("选择聊天壁纸"), QString(),
@@ -201,16 +217,14 @@ QString pickChatWallpaper(QWidget *parent, int myId, int otherId, bool isGroup, 
         return QString();
     }
     const QString previous = chatWallpaperFile(myId, otherId, isGroup);
-    if (!previous.isEmpty() && previous != destination)
-        QFile::remove(previous);
+    if (previous != destination)
+        removeWallpaperCopy(previous);
     setChatWallpaperFile(myId, otherId, isGroup, destination);
     return destination;
 }
 
 void clearChatWallpaper(int myId, int otherId, bool isGroup)
 {
-    const QString current = chatWallpaperFile(myId, otherId, isGroup);
-    if (!current.isEmpty())
-        QFile::remove(current);
+    removeWallpaperCopy(chatWallpaperFile(myId, otherId, isGroup));
     setChatWallpaperFile(myId, otherId, isGroup, QString());
 }

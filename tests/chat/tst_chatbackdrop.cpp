@@ -242,6 +242,18 @@ void TestChatBackdrop::twoPicksLeaveOneCopy()
     QCOMPARE(pickChatWallpaper(nullptr, 12, 34, false, &error), QString());
     QVERIFY(error.isEmpty());
     QCOMPARE(chatWallpaperFile(12, 34, false), second);
+
+    // A stored path that is not one of the program's copies is never deleted,
+    // neither by the next pick nor by clearing.
+    setChatWallpaperFile(12, 34, false, picked);
+    f.files = {picked};
+    const QString third = pickChatWallpaper(nullptr, 12, 34, false, &error);
+    QVERIFY(!third.isEmpty());
+    QVERIFY(QFile::exists(picked));
+    setChatWallpaperFile(12, 34, false, picked);
+    clearChatWallpaper(12, 34, false);
+    QVERIFY(QFile::exists(picked));
+    QCOMPARE(chatWallpaperFile(12, 34, false), QString());
 }
 
 void TestChatBackdrop::copyNamesAndKinds_data()
