@@ -316,9 +316,13 @@ public:
     // ---- Chats (chat/) ----
     // Each open chat is a ChatWindow (chat/chatwindow.h) that keeps its own
     // state and deletes itself when closed; the main window keeps none of it.
+    // A private chat talks to one peer (chat/privateconversation.h), a group
+    // chat to a group (chat/groupconversation.h, chat/mainwindow_groupchat.cpp).
     void openChatDialog(int peerId, const QString &nickname);
     void showMergedForward(QWidget *parent, const QString &text);
     void openGroupChat(int groupId, const QString &groupName);
+    // Names a new group and picks its members from the people one follows
+    // and is followed by (chat/creategroupdialog.h); it opens once made.
     void openCreateGroupDialog();
 
 public:

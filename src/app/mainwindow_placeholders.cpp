@@ -68,16 +68,3 @@ void MainWindow::showMergedForward(QWidget *parent, const QString &text)
     Q_UNUSED(text);
 }
 
-void MainWindow::openGroupChat(int groupId, const QString &groupName)
-{
-    Q_UNUSED(groupName);
-    if (groupId <= 0)
-        return;
-    if (!m_community || !m_community->hasToken() || m_offlineMode) {
-        modal::information(this, QStringLiteral("社区未连接"), QStringLiteral("登录社区之后才能群聊。"));
-        return;
-    }
-}
-
-void MainWindow::openCreateGroupDialog() {}
-

@@ -6,3 +6,7 @@
 
 // "复制": a text message's body to the clipboard.
 ChatRowAction copyRowAction();
+
+// "撤回": an own message that has an id, recalled on the service; the row
+// becomes its notice, a refusal is a warning.
+ChatRowAction recallRowAction();

@@ -55,6 +55,7 @@ public:
     QStringList files;        // answers to open-file dialogs, oldest first; none left: cancelled
     QStringList menuChoices;  // texts of the actions to choose, oldest first; none left: dismissed
     int dialogResult = QDialog::Accepted;  // the answer to dialogs run modally (the crop dialog)
+    QMessageBox::StandardButton questionAnswer = QMessageBox::No;  // the answer to questions
     std::function<void(const modal::Request &)> onRequest;
 
     void start()
@@ -65,6 +66,7 @@ public:
         files.clear();
         menuChoices.clear();
         dialogResult = QDialog::Accepted;
+        questionAnswer = QMessageBox::No;
         onRequest = nullptr;
         modal::setResponder([this](const modal::Request &request) {
             seen.append(request);
@@ -73,6 +75,8 @@ public:
             modal::Answer answer;
             if (request.kind == modal::Kind::Dialog)
                 answer.dialogResult = dialogResult;
+            if (request.kind == modal::Kind::Question)
+                answer.button = questionAnswer;
             if (request.kind == modal::Kind::OpenFile && !files.isEmpty())
                 answer.fileName = files.takeFirst();
             if (request.kind == modal::Kind::Menu && request.menu && !menuChoices.isEmpty()) {
