@@ -39,7 +39,8 @@ void addGroupCandidates(QMap<int, QString> &people, const QJsonObject &reply, in
 QString groupCandidateStyle(const QString &themeId)
 {
     const ThemePalette &palette = themePalette(normalizeThemeId(themeId));
-    const QColor ground = QColor::fromString(palette[ThemePalette::CARD]);
+    // Dialogs lie on the theme's background colour.
+    const QColor ground = palette.color(ThemePalette::BG);
     const QString ink = ground.lightnessF() < 0.5 ? palette[ThemePalette::TEXT] : QStringLiteral("#26313D");
     return QStringLiteral("QCheckBox { color:%1; font-size:13px; padding:4px 2px; }").arg(ink);
 }

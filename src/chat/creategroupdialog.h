@@ -36,6 +36,8 @@ public:
     // Asks for the following and the followers lists.
     void start();
 
+    // Both lists have answered and the list shows what they gave.
+    bool listed() const { return m_pending <= 0; }
     int createdId() const { return m_createdId; }
     QString createdName() const { return m_createdName; }
 
