@@ -318,6 +318,9 @@ public:
     // state and deletes itself when closed; the main window keeps none of it.
     // A private chat talks to one peer (chat/privateconversation.h), a group
     // chat to a group (chat/groupconversation.h, chat/mainwindow_groupchat.cpp).
+    // The chats need the community: a client holding a token, and not the
+    // offline writing mode. Otherwise "社区未连接" with the refusal, and false.
+    bool chatCommunityReady(const QString &refusal);
     void openChatDialog(int peerId, const QString &nickname);
     void showMergedForward(QWidget *parent, const QString &text);
     void openGroupChat(int groupId, const QString &groupName);

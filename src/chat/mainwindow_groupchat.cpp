@@ -12,20 +12,16 @@ void MainWindow::openGroupChat(int groupId, const QString &groupName)
 {
     if (groupId <= 0)
         return;
-    if (!m_community || !m_community->hasToken() || m_offlineMode) {
-        modal::information(this, QStringLiteral("社区未连接"), QStringLiteral("登录社区之后才能群聊。"));
+    if (!chatCommunityReady(QStringLiteral("登录社区之后才能群聊。")))
         return;
-    }
     auto *window = new ChatWindow(this, std::make_unique<GroupConversation>(groupId, groupName), groupName);
     window->start();
 }
 
 void MainWindow::openCreateGroupDialog()
 {
-    if (!m_community || !m_community->hasToken() || m_offlineMode) {
-        modal::information(this, QStringLiteral("社区未连接"), QStringLiteral("登录社区之后才能创建群聊。"));
+    if (!chatCommunityReady(QStringLiteral("登录社区之后才能创建群聊。")))
         return;
-    }
     QPointer<CreateGroupDialog> dialog = new CreateGroupDialog(this);
     dialog->start();
     modal::exec(dialog);

@@ -8,10 +8,12 @@
 #include "app/modal.h"
 #include "chat/chatwindow.h"
 #include "fakes/fakecommunityservice.h"
+#include "messages/chatsettings.h"
 #include "platform/credentialstore.h"
 #include "support/testenv.h"
 
 #include <QAction>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkAccessManager>
@@ -121,7 +123,13 @@ public:
     ChatWindow *openChat(const QString &name = QStringLiteral("阿博"))
     {
         window->openChatDialog(bob, name);
-        ChatWindow *chatWindow = chat();
+        return settled(chat());
+    }
+
+    // The chat window with its poll timer stopped, once its first load has
+    // answered; null when there is none or the answer never comes.
+    static ChatWindow *settled(ChatWindow *chatWindow)
+    {
         if (!chatWindow)
             return nullptr;
         chatWindow->pollTimer->stop();
@@ -165,6 +173,16 @@ inline QList<QWidget *> columnRows(ChatWindow *chat)
     return rows;
 }
 
+// The sticker buttons of the "我的表情" grid, in grid order.
+inline QList<QPushButton *> stickerButtons(ChatWindow *chat)
+{
+    QList<QPushButton *> buttons;
+    for (int i = 0; i < chat->stickerGridLayout->count(); ++i)
+        if (auto *button = qobject_cast<QPushButton *>(chat->stickerGridLayout->itemAt(i)->widget()))
+            buttons.append(button);
+    return buttons;
+}
+
 // Hidden on purpose (new widgets in a shown window are hidden until the
 // layout shows them, a moment later).
 inline bool explicitlyHidden(const QWidget *widget)
@@ -186,3 +204,56 @@ inline QStringList bubbleTexts(ChatWindow *chat)
     return texts;
 }
 
+// What private and group chats do alike, walked through for one kind: `open`
+// opens the conversation and returns its settled window; `otherSends` stores
+// a text from someone else in it and returns its id.
+namespace chatscenario {
+
+// Someone writes after the last load; the own send is stored after that.
+// The own row shows at once, the other message with the next load, since
+// only loads raise the last id.
+inline void messageStoredJustBeforeAnOwnSend(ChatFixture &f, const std::function<ChatWindow *()> &open,
+                                             const std::function<int(const QString &)> &otherSends)
+{
+    otherSends(QStringLiteral("第一条"));
+    ChatWindow *chat = open();
+    QVERIFY(chat);
+    const int before = chat->lastId;
+    const int between = otherSends(QStringLiteral("中间那条"));
+    chat->input->setText(QStringLiteral("我的回复"));
+    chat->sendText();
+    QTRY_COMPARE(bubbleTexts(chat).size(), 2);
+    QCOMPARE(bubbleTexts(chat).last(), QStringLiteral("我的回复"));
+    QCOMPARE(chat->lastId, before);
+
+    chat->pollTick();
+    QTRY_VERIFY(chat->rows->contains(between));
+    QTRY_COMPARE(chat->lastId, f.service->lastMessageId());
+    QCOMPARE(bubbleTexts(chat), (QStringList{"第一条", "我的回复", "中间那条"}));
+}
+
+// The draft comes back exactly as typed, cursor at its end, is kept by any
+// close under the conversation's own key, and goes when the input is cleared.
+inline void draftRoundTrip(ChatFixture &f, const std::function<ChatWindow *()> &open, int otherId, bool group)
+{
+    setChatDraft(f.alice, otherId, group, QStringLiteral("  没写完的话 "));
+    ChatWindow *chat = open();
+    QVERIFY(chat);
+    QCOMPARE(chat->input->text(), QStringLiteral("  没写完的话 "));
+    QCOMPARE(chat->input->cursorPosition(), int(chat->input->text().size()));
+    chat->input->setText(QStringLiteral("换一句 "));
+    chat->reject();
+    QTRY_VERIFY(!f.chat());
+    QCOMPARE(chatDraft(f.alice, otherId, group), QStringLiteral("换一句 "));
+    QVERIFY(chatDraft(f.alice, otherId, !group).isEmpty());
+
+    chat = open();
+    QVERIFY(chat);
+    QCOMPARE(chat->input->text(), QStringLiteral("换一句 "));
+    chat->input->clear();
+    chat->close();
+    QTRY_VERIFY(!f.chat());
+    QVERIFY(chatDraft(f.alice, otherId, group).isEmpty());
+}
+
+}  // namespace chatscenario

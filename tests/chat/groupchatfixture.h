@@ -33,16 +33,30 @@ public:
     ChatWindow *openGroup(int groupId = 0, const QString &name = QStringLiteral("读书会"), bool waitForMembers = true)
     {
         window->openGroupChat(groupId > 0 ? groupId : group, name);
-        ChatWindow *chatWindow = chat();
+        ChatWindow *chatWindow = settled(chat());
         if (!chatWindow)
-            return nullptr;
-        chatWindow->pollTimer->stop();
-        if (!QTest::qWaitFor([chatWindow] { return !chatWindow->loading; }, 10000))
             return nullptr;
         if (waitForMembers
             && !QTest::qWaitFor([chatWindow] { return conversation(chatWindow).ownerId != -1; }, 10000))
             return nullptr;
         return chatWindow;
+    }
+
+    // Runs `open`, and `check` while the dialog of that title is up (a
+    // dialog of that class); true when it came.
+    template <typename Dialog>
+    bool inDialog(const QString &title, const std::function<void()> &open, const std::function<void(Dialog *)> &check)
+    {
+        bool shown = false;
+        onRequest = [&](const modal::Request &request) {
+            if (request.kind != modal::Kind::Dialog || request.title != title)
+                return;
+            shown = true;
+            check(dynamic_cast<Dialog *>(request.dialog));
+        };
+        open();
+        onRequest = nullptr;
+        return shown;
     }
 
     // Answers the next message list of the group with these messages.

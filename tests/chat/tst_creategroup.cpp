@@ -62,8 +62,6 @@ private slots:
     void candidatesOnceAndNeverOneself();
     void checkBoxesReadableInEveryTheme_data();
     void checkBoxesReadableInEveryTheme();
-    void refusedWithoutSession_data();
-    void refusedWithoutSession();
     void dialogListsFollowingAndFollowers();
     void refusals_data();
     void refusals();
@@ -78,6 +76,8 @@ private slots:
 private:
     // Opens the dialog; the check runs while it is up.
     void inDialog(const std::function<void(CreateGroupDialog *)> &check);
+    // Waits for the lists, names the group, ticks the members and presses "创建".
+    void fillAndCreate(CreateGroupDialog *dialog, const QString &name, const QList<int> &members);
 
     GroupChatFixture f;
 };
@@ -93,16 +93,16 @@ void TestCreateGroup::init()
 
 void TestCreateGroup::inDialog(const std::function<void(CreateGroupDialog *)> &check)
 {
-    bool shown = false;
-    f.onRequest = [&](const modal::Request &request) {
-        if (request.kind != modal::Kind::Dialog || request.title != QStringLiteral("创建群聊"))
-            return;
-        shown = true;
-        check(dynamic_cast<CreateGroupDialog *>(request.dialog));
-    };
-    f.window->openCreateGroupDialog();
-    f.onRequest = nullptr;
-    QVERIFY(shown);
+    QVERIFY(f.inDialog<CreateGroupDialog>(QStringLiteral("创建群聊"), [this] { f.window->openCreateGroupDialog(); }, check));
+}
+
+void TestCreateGroup::fillAndCreate(CreateGroupDialog *dialog, const QString &name, const QList<int> &members)
+{
+    QTRY_VERIFY(dialog->listed());
+    dialog->nameEdit->setText(name);
+    for (int id : members)
+        dialog->boxes.value(id)->setChecked(true);
+    QTest::mouseClick(dialog->createButton, Qt::LeftButton);
 }
 
 void TestCreateGroup::candidateName_data()
@@ -157,26 +157,6 @@ void TestCreateGroup::checkBoxesReadableInEveryTheme()
     QVERIFY(style.contains(QStringLiteral("font-size:13px; padding:4px 2px;")));
     if (theme == QLatin1String("mist"))
         QVERIFY(style.contains(QStringLiteral("color:#26313D")));
-}
-
-void TestCreateGroup::refusedWithoutSession_data()
-{
-    QTest::addColumn<bool>("offline");
-    QTest::newRow("offline writing") << true;
-    QTest::newRow("no token") << false;
-}
-
-void TestCreateGroup::refusedWithoutSession()
-{
-    QFETCH(bool, offline);
-    if (offline)
-        f.window->m_offlineMode = true;
-    else
-        f.window->m_community->clearToken();
-    f.window->openCreateGroupDialog();
-    QCOMPARE(f.boxes(modal::Kind::Information, QStringLiteral("社区未连接"), QStringLiteral("登录社区之后才能创建群聊。")), 1);
-    QCOMPARE(f.boxes(modal::Kind::Dialog, QStringLiteral("创建群聊")), 0);
-    QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/me/following")), 0);
 }
 
 void TestCreateGroup::dialogListsFollowingAndFollowers()
@@ -334,10 +314,7 @@ void TestCreateGroup::openedUnderTheServicesName()
                           FakeHttpServer::jsonReply(200, {{"ok", true},
                                                           {"group", QJsonObject{{"id", f.group}, {"name", "服务起的名"}}}}));
     inDialog([&](CreateGroupDialog *dialog) {
-        QTRY_VERIFY(dialog->listed());
-        dialog->nameEdit->setText(QStringLiteral("我起的名"));
-        dialog->boxes.value(f.bob)->setChecked(true);
-        QTest::mouseClick(dialog->createButton, Qt::LeftButton);
+        fillAndCreate(dialog, QStringLiteral("我起的名"), {f.bob});
         QTRY_VERIFY(dialog->createdId() > 0);
     });
     ChatWindow *chat = f.chat();
@@ -355,10 +332,7 @@ void TestCreateGroup::failedCreationKeepsTheDialog()
     bool enabledAgain = false;
     bool stillOpen = false;
     inDialog([&](CreateGroupDialog *dialog) {
-        QTRY_VERIFY(dialog->listed());
-        dialog->nameEdit->setText(QStringLiteral("读书会二"));
-        dialog->boxes.value(f.carol)->setChecked(true);
-        QTest::mouseClick(dialog->createButton, Qt::LeftButton);
+        fillAndCreate(dialog, QStringLiteral("读书会二"), {f.carol});
         QTRY_COMPARE(f.boxes(modal::Kind::Warning, QStringLiteral("创建群聊"), QStringLiteral("群太多了")), 1);
         keptName = dialog->nameEdit->text();
         keptTick = dialog->boxes.value(f.carol)->isChecked();
@@ -381,10 +355,7 @@ void TestCreateGroup::answerWithoutAGroupOpensNothing()
     f.service->scriptOnce("POST", QStringLiteral("/api/groups"), FakeHttpServer::jsonReply(200, {{"ok", true}}));
     bool accepted = false;
     inDialog([&](CreateGroupDialog *dialog) {
-        QTRY_VERIFY(dialog->listed());
-        dialog->nameEdit->setText(QStringLiteral("读书会二"));
-        dialog->boxes.value(f.bob)->setChecked(true);
-        QTest::mouseClick(dialog->createButton, Qt::LeftButton);
+        fillAndCreate(dialog, QStringLiteral("读书会二"), {f.bob});
         QTRY_VERIFY(dialog->result() == QDialog::Accepted);
         accepted = true;
     });

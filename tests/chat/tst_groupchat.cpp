@@ -73,15 +73,6 @@ QLabel *labelWithText(QWidget *root, const QString &text)
     return nullptr;
 }
 
-QList<QPushButton *> stickerButtons(ChatWindow *chat)
-{
-    QList<QPushButton *> buttons;
-    for (int i = 0; i < chat->stickerGridLayout->count(); ++i)
-        if (auto *button = qobject_cast<QPushButton *>(chat->stickerGridLayout->itemAt(i)->widget()))
-            buttons.append(button);
-    return buttons;
-}
-
 }  // namespace
 
 void TestGroupChat::refusedGroupIds_data()
@@ -101,22 +92,36 @@ void TestGroupChat::refusedGroupIds()
 
 void TestGroupChat::refusedWithoutSession_data()
 {
+    QTest::addColumn<QString>("entry");
     QTest::addColumn<bool>("offline");
-    QTest::newRow("offline writing") << true;
-    QTest::newRow("no token") << false;
+    QTest::addColumn<QString>("refusal");
+    for (const bool offline : {true, false}) {
+        const char *how = offline ? "offline writing" : "no token";
+        QTest::addRow("group chat, %s", how) << "chat" << offline << "登录社区之后才能群聊。";
+        QTest::addRow("create group, %s", how) << "create" << offline << "登录社区之后才能创建群聊。";
+    }
 }
 
 void TestGroupChat::refusedWithoutSession()
 {
+    QFETCH(QString, entry);
     QFETCH(bool, offline);
+    QFETCH(QString, refusal);
     if (offline)
         f.window->m_offlineMode = true;
     else
         f.window->m_community->clearToken();
-    f.window->openGroupChat(f.group, QStringLiteral("读书会"));
+    if (entry == QLatin1String("chat"))
+        f.window->openGroupChat(f.group, QStringLiteral("读书会"));
+    else
+        f.window->openCreateGroupDialog();
     QVERIFY(!f.chat());
-    QCOMPARE(f.boxes(modal::Kind::Information, QStringLiteral("社区未连接"), QStringLiteral("登录社区之后才能群聊。")), 1);
-    QCOMPARE(f.requestsTo("GET", f.messagesPath()), 0);
+    QCOMPARE(f.boxes(modal::Kind::Information, QStringLiteral("社区未连接"), refusal), 1);
+    QCOMPARE(f.messageBoxes(), 1);
+    QCOMPARE(f.boxes(modal::Kind::Dialog, QStringLiteral("创建群聊")), 0);
+    for (const auto &request : f.service->requests())
+        QVERIFY2(!request.path.startsWith(QLatin1String("/api/groups")) && !request.path.startsWith(QLatin1String("/api/me/follow")),
+                 qPrintable(request.path));
 }
 
 void TestGroupChat::windowLooksAsNamed_data()
@@ -368,23 +373,10 @@ void TestGroupChat::ownRecallFromTheRowMenu()
 
 void TestGroupChat::messageStoredJustBeforeAnOwnSendIsShown()
 {
-    f.service->sendGroupMessage(f.group, f.bob, QStringLiteral("第一条"));
-    ChatWindow *chat = f.openGroup();
-    QVERIFY(chat);
-    const int before = chat->lastId;
-
-    // Carol writes after the last poll; alice's send is stored after it.
-    const int between = f.service->sendGroupMessage(f.group, f.carol, QStringLiteral("中间那条"));
-    chat->input->setText(QStringLiteral("我的回复"));
-    chat->sendText();
-    QTRY_COMPARE(bubbleTexts(chat).size(), 2);
-    QCOMPARE(bubbleTexts(chat).last(), QStringLiteral("我的回复"));
-    QCOMPARE(chat->lastId, before);  // only loads raise it
-
-    chat->pollTick();
-    QTRY_VERIFY(chat->rows->contains(between));
-    QTRY_COMPARE(chat->lastId, f.service->lastMessageId());
-    QCOMPARE(bubbleTexts(chat), (QStringList{"第一条", "我的回复", "中间那条"}));
+    // Carol writes the message in between.
+    chatscenario::messageStoredJustBeforeAnOwnSend(f, [this] { return f.openGroup(); }, [this](const QString &text) {
+        return f.service->sendGroupMessage(f.group, f.carol, text);
+    });
 }
 
 void TestGroupChat::doubleDeliveryGivesOneRow()
@@ -572,23 +564,7 @@ void TestGroupChat::mediaGoThroughTheGroup()
 
 void TestGroupChat::draftRoundTrip()
 {
-    setChatDraft(f.alice, f.group, true, QStringLiteral("没写完的话 "));
-    ChatWindow *chat = f.openGroup();
-    QVERIFY(chat);
-    QCOMPARE(chat->input->text(), QStringLiteral("没写完的话 "));
-    QCOMPARE(chat->input->cursorPosition(), int(chat->input->text().size()));
-    chat->input->setText(QStringLiteral("换一句 "));
-    chat->reject();
-    QTRY_VERIFY(!f.chat());
-    QCOMPARE(chatDraft(f.alice, f.group, true), QStringLiteral("换一句 "));
-    QVERIFY(chatDraft(f.alice, f.group, false).isEmpty());
-
-    chat = f.openGroup();
-    QVERIFY(chat);
-    chat->input->clear();
-    chat->close();
-    QTRY_VERIFY(!f.chat());
-    QVERIFY(chatDraft(f.alice, f.group, true).isEmpty());
+    chatscenario::draftRoundTrip(f, [this] { return f.openGroup(); }, f.group, true);
 }
 
 void TestGroupChat::closingWhileAnswersArePendingDoesNothingLater_data()

@@ -63,17 +63,15 @@ QStringList TestGroupMembers::chooseFromMenu(ChatWindow *chat, const QString &en
 
 void TestGroupMembers::inMemberDialog(ChatWindow *chat, const std::function<void(GroupMembersDialog *)> &check)
 {
-    bool shown = false;
-    f.onRequest = [&](const modal::Request &request) {
-        if (request.kind != modal::Kind::Dialog || request.title != QStringLiteral("群成员"))
-            return;
-        shown = true;
-        check(dynamic_cast<GroupMembersDialog *>(request.dialog));
-    };
-    f.menuChoices = {QStringLiteral("群成员")};
-    QTest::mouseClick(chat->moreButton, Qt::LeftButton);
-    QTRY_VERIFY(shown);
-    f.onRequest = nullptr;
+    const bool shown = f.inDialog<GroupMembersDialog>(
+        QStringLiteral("群成员"),
+        [&] {
+            f.menuChoices = {QStringLiteral("群成员")};
+            QTest::mouseClick(chat->moreButton, Qt::LeftButton);
+            (void)QTest::qWaitFor([&] { return f.boxes(modal::Kind::Dialog, QStringLiteral("群成员")) > 0; }, 10000);
+        },
+        check);
+    QVERIFY(shown);
 }
 
 void TestGroupMembers::menuEntriesByRole_data()
