@@ -62,12 +62,6 @@ void MainWindow::openModerationDialog()
 
 // ---- Chats ----
 
-void MainWindow::showMergedForward(QWidget *parent, const QString &text)
-{
-    Q_UNUSED(parent);
-    Q_UNUSED(text);
-}
-
 void MainWindow::openGroupChat(int groupId, const QString &groupName)
 {
     Q_UNUSED(groupName);
