@@ -523,7 +523,11 @@ void TestChatActions::pickerNamesAndLook()
     QTRY_COMPARE_WITH_TIMEOUT(dialogsTitled(f, QStringLiteral("选择转发对象")), 1, 10000);
     // The chosen item's id is where the text goes.
     QVERIFY(waitForRequest(f, "POST", QStringLiteral("/api/messages")));
-    QCOMPARE(f.service->requests().last().json().value("to").toInt(), 32);
+    int to = 0;
+    for (const auto &request : f.service->requests())
+        if (request.verb == "POST" && request.path == QLatin1String("/api/messages"))
+            to = request.json().value("to").toInt();
+    QCOMPARE(to, 32);
 }
 
 void TestChatActions::pickerAvatars()
