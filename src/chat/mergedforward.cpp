@@ -1,11 +1,13 @@
 #include "chat/mergedforward.h"
 
 #include "account/picturebytes.h"
+#include "app/mainwindow.h"
 #include "app/modal.h"
 #include "chat/chatforward.h"
 #include "chat/chatformat.h"
 #include "chat/chatwindow.h"
 #include "chat/mergedforwardtext.h"
+#include "theme/themepalette.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -89,6 +91,14 @@ std::shared_ptr<Selection> chooseMessages(ChatWindow &window)
     layout->addWidget(hint);
     auto *list = new QListWidget(dialog);
     list->setIconSize(QSize(ThumbnailSide, ThumbnailSide));
+    // The ticks in the theme's colours, as the program's check boxes have
+    // them: the plain ones vanish on a dark ground.
+    const ThemePalette &palette = themePalette(normalizeThemeId(window.main->m_theme));
+    list->setStyleSheet(QStringLiteral("QListWidget::indicator { width:15px; height:15px; border:1px solid %1; "
+                                       "border-radius:4px; background:%2; }"
+                                       "QListWidget::indicator:checked { background:%3; border-color:%3; }")
+                            .arg(palette[ThemePalette::BORDER_STRONG], palette[ThemePalette::INPUT],
+                                 palette[ThemePalette::ACCENT]));
     layout->addWidget(list, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -9,11 +9,15 @@
 #include "chat/mergedforwardviewer.h"
 #include "chat/rowmenuhelpers.h"
 #include "theme/themepalette.h"
+#include "theme/themestyle.h"
 
 #include <QClipboard>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -74,6 +78,9 @@ private slots:
     void viewerFetchesPicturesOnlyThroughWholeMarkers();
     void viewerWithoutASessionAsksForNothing();
     void closingTheViewerWhilePicturesLoad();
+    // With LOOMERY_CHAT_SHOTS naming a folder: the row menu, the selection,
+    // the picker and the viewer in a light and a dark theme, as PNGs.
+    void screenshots();
 
 private:
     // Opens the chat with bob under the name 小林 (unless it is open) and chooses "多选" on the
@@ -529,6 +536,79 @@ void TestMergedForward::closingTheViewerWhilePicturesLoad()
     QVERIFY(replies.waitFor(1));
     QTest::qWait(50);
     QVERIFY(parent.findChildren<QDialog *>().isEmpty());
+}
+
+void TestMergedForward::screenshots()
+{
+    const QString folder = QString::fromLocal8Bit(qgetenv("LOOMERY_CHAT_SHOTS"));
+    if (folder.isEmpty())
+        QSKIP("set LOOMERY_CHAT_SHOTS to a folder for the pictures");
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    const int picture = f.service->sendMedia(f.bob, f.alice, QStringLiteral("image"), pngBytes(QSize(300, 200), QColor("#6a8caf")));
+    const int asked = f.service->sendMessage(f.bob, f.alice, QStringLiteral("周末一起去看展吗？"));
+    f.service->sendMessage(f.alice, f.bob, QStringLiteral("好呀，几点？"));
+    f.service->sendMedia(f.bob, f.alice, QStringLiteral("voice"), "voice", 3200);
+    f.service->sendMedia(f.alice, f.bob, QStringLiteral("file"), "data", 0, QStringLiteral("展览路线.pdf"));
+    QString token;
+    f.window->m_community->createForwardMedia(f.bob, picture, [&](bool ok, const QJsonObject &reply, const QString &) {
+        if (ok)
+            token = reply.value("token").toString();
+    });
+    QTRY_VERIFY(!token.isEmpty());
+    for (const QString &theme : {QStringLiteral("mist"), QStringLiteral("starry")}) {
+        f.window->m_theme = theme;
+        installThemeStyle(qApp, theme);
+        ChatWindow *chat = f.openChat(QStringLiteral("小林"));
+        QVERIFY(chat);
+        QTest::qWait(300);
+        f.onRequest = [&](const modal::Request &request) {
+            if (request.kind == modal::Kind::Menu) {
+                QWidget *bubble = bubbleOf(chat, asked);
+                request.menu->popup(bubble->mapToGlobal(QPoint(20, 20)));
+                QTest::qWait(200);
+                QPixmap shot = chat->grab();
+                QPainter painter(&shot);
+                painter.drawPixmap(chat->mapFromGlobal(request.menu->pos()), request.menu->grab());
+                painter.end();
+                shot.save(folder + QStringLiteral("/menu-%1.png").arg(theme));
+                request.menu->hide();
+            } else if (request.kind == modal::Kind::Dialog) {
+                auto *list = request.dialog->findChild<QListWidget *>();
+                if (request.title == Selection)
+                    for (int i = 0; i < std::min(3, list->count()); ++i)
+                        list->item(i)->setCheckState(Qt::Checked);
+                QTest::qWait(600);
+                request.dialog->grab().save(
+                    folder + QStringLiteral("/%1-%2.png").arg(request.title == Selection ? "select" : "picker", theme));
+            }
+        };
+        f.dialogResult = QDialog::Rejected;
+        f.menuChoices = {QStringLiteral("多选")};
+        emit bubbleOf(chat, asked)->customContextMenuRequested(QPoint(20, 20));
+        f.dialogResult = QDialog::Rejected;
+        f.menuChoices = {QStringLiteral("转发…")};
+        emit bubbleOf(chat, asked)->customContextMenuRequested(QPoint(20, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogsTitled(f, Picker), theme == QLatin1String("mist") ? 1 : 2, 10000);
+        f.onRequest = nullptr;
+        const QString body = QStringList{QStringLiteral("【合并转发】与 小林 的聊天记录"), QStringLiteral("小林：周末一起去看展吗？"),
+                                         QStringLiteral("我：好呀，几点？"), QStringLiteral("小林：[[图片#f:%1]]").arg(token),
+                                         QStringLiteral("小林：[[图片#%1:%2]]").arg(f.bob).arg(asked),
+                                         QStringLiteral("小林：[语音 3″]"), QStringLiteral("我：[文件] 展览路线.pdf")}
+                                 .join(QLatin1Char('\n'));
+        f.window->showMergedForward(chat, body);
+        QDialog *viewer = viewerOf(chat);
+        QVERIFY(viewer);
+        QTest::qWait(800);
+        viewer->grab().save(folder + QStringLiteral("/viewer-%1.png").arg(theme));
+        QScrollBar *bar = viewer->findChild<QScrollArea *>()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QTest::qWait(100);
+        viewer->grab().save(folder + QStringLiteral("/viewer-end-%1.png").arg(theme));
+        chat->close();
+        QTRY_VERIFY(!f.chat());
+    }
 }
 
 LOOMERY_TEST_MAIN(TestMergedForward)
