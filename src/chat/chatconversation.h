@@ -39,7 +39,7 @@ struct ChatTraits
     bool senderNames = false;         // other people's name above their bubble
     // The forward picker: a themed list with avatars (users only), or a plain
     // list whose entries say "[好友] " or "[群] " before the name.
-    bool forwardPickerAvatars = true;
+    bool forwardPickerAvatars = false;
     QString forwardNobodyText;        // shown when the picker has nobody to offer
 };
 

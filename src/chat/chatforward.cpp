@@ -4,6 +4,11 @@
 #include "app/modal.h"
 #include "chat/chatwindow.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 namespace {
 
 const QString Title = QStringLiteral("转发");
@@ -49,6 +54,35 @@ QString recalledForwardText()
     return QStringLiteral("这条消息已经撤回，不能转发。");
 }
 
+JsonCallback forwardResultReport(ChatWindow *window, const QString &title, const QString &success)
+{
+    const QPointer<ChatWindow> self(window);
+    return [self, title, success](bool ok, const QJsonObject &, const QString &error) {
+        if (!self)
+            return;
+        if (ok)
+            modal::information(self, title, success);
+        else
+            modal::warning(self, title, error);
+    };
+}
+
+void addDialogButtons(QDialog *dialog, QVBoxLayout *layout, const QString &acceptText)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    auto *accept = new QPushButton(acceptText, dialog);
+    accept->setObjectName(QStringLiteral("commPrimary"));
+    for (QPushButton *button : {cancel, accept}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
+}
+
 void ChatWindow::forwardMessage(const QJsonObject &message)
 {
     const int id = message.value(QLatin1String("id")).toInt(0);
@@ -65,15 +99,7 @@ void ChatWindow::forwardMessage(const QJsonObject &message)
         if (!self || !self->client())
             return;
         CommunityClient &client = *self->client();
-        const QString name = target.name;
-        auto report = [self, name](bool ok, const QJsonObject &, const QString &error) {
-            if (!self)
-                return;
-            if (ok)
-                modal::information(self, Title, QStringLiteral("已转发给 %1").arg(name));
-            else
-                modal::warning(self, Title, error);
-        };
+        const JsonCallback report = forwardResultReport(self, Title, QStringLiteral("已转发给 %1").arg(target.name));
         if (!stillThere(*self, id)) {
             modal::warning(self, Title, recalledForwardText());
             return;

@@ -15,3 +15,16 @@ void sendForwardFile(CommunityClient &client, const ForwardTarget &target, const
 
 // The notice for a message that was recalled before it could be forwarded.
 QString recalledForwardText();
+
+class ChatWindow;
+class QDialog;
+class QVBoxLayout;
+
+// The answer of a forward's send: an information box with the success text,
+// or a warning with the service's error, over the window; nothing once the
+// window is gone.
+JsonCallback forwardResultReport(ChatWindow *window, const QString &title, const QString &success);
+
+// The row under a forward dialog's list: a stretch, "取消" (rejects) and the
+// accepting button, named "commPrimary".
+void addDialogButtons(QDialog *dialog, QVBoxLayout *layout, const QString &acceptText);

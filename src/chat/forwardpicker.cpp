@@ -3,6 +3,7 @@
 #include "account/picturebytes.h"
 #include "app/mainwindow.h"
 #include "app/modal.h"
+#include "chat/chatforward.h"
 #include "chat/chatwindow.h"
 #include "story/presentation/avatarhelpers.h"
 #include "theme/themepalette.h"
@@ -137,16 +138,7 @@ void runPicker(ChatWindow &window, const QList<ForwardTarget> &targets,
     if (themed)
         giveAvatars(window, list, targets);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog);
-    auto *forward = new QPushButton(QStringLiteral("转发"), dialog);
-    forward->setObjectName(QStringLiteral("commPrimary"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(forward);
-    layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(forward, &QPushButton::clicked, dialog, &QDialog::accept);
+    addDialogButtons(dialog, layout, QStringLiteral("转发"));
     QObject::connect(list, &QListWidget::itemDoubleClicked, dialog, &QDialog::accept);
     list->setCurrentRow(0);
 

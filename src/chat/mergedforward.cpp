@@ -43,13 +43,6 @@ int idOf(const QJsonObject &message)
     return message.value(QLatin1String("id")).toInt(0);
 }
 
-QPushButton *dialogButton(const QString &text, QDialog *dialog)
-{
-    auto *button = new QPushButton(text, dialog);
-    button->setAutoDefault(false);
-    return button;
-}
-
 // Gives the item of a picture its thumbnail once it has downloaded.
 void requestThumbnail(ChatWindow &window, QListWidget *list, int id)
 {
@@ -100,16 +93,7 @@ std::shared_ptr<Selection> chooseMessages(ChatWindow &window)
                             .arg(palette[ThemePalette::BORDER_STRONG], palette[ThemePalette::INPUT],
                                  palette[ThemePalette::ACCENT]));
     layout->addWidget(list, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    QPushButton *cancel = dialogButton(QStringLiteral("取消"), dialog);
-    QPushButton *send = dialogButton(QStringLiteral("合并转发"), dialog);
-    send->setObjectName(QStringLiteral("commPrimary"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(send);
-    layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(send, &QPushButton::clicked, dialog, &QDialog::accept);
+    addDialogButtons(dialog, layout, QStringLiteral("合并转发"));
 
     const bool online = window.client() && window.client()->hasToken();
     for (auto it = window.messages.cbegin(); it != window.messages.cend(); ++it) {
@@ -173,16 +157,8 @@ void sendMerged(ChatWindow &window, const std::shared_ptr<Selection> &selection)
             modal::warning(self, Title, recalledForwardText());
             return;
         }
-        const QString name = target.name;
         sendForwardText(*self->client(), target, MergedForwardText::compose(self->name, lines),
-                        [self, name](bool ok, const QJsonObject &, const QString &error) {
-                            if (!self)
-                                return;
-                            if (ok)
-                                modal::information(self, Title, QStringLiteral("已合并转发给 %1").arg(name));
-                            else
-                                modal::warning(self, Title, error);
-                        });
+                        forwardResultReport(self, Title, QStringLiteral("已合并转发给 %1").arg(target.name)));
     });
 }
 
