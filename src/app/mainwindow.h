@@ -273,9 +273,7 @@ public:
     QWidget *buildCommunityCard(const CommunityPost &post);
     QWidget *buildCommunityUserCard(const CommunityUser &user);
     void makeProfileClickable(QWidget *widget, int userId);
-    void openFollowListDialog(bool followers);
     void openShareStoryDialog();
-    void openModerationDialog();
 
     // ---- Post view (community/mainwindow_communitypost.cpp) ----
     void openCommunityPost(int postId);
@@ -283,8 +281,19 @@ public:
     // The comment thread of an open post view: its first load and its controls.
     void startCommentThread(PostView &view);
 
-    // ---- User profiles (community/) ----
+    // ---- Moderation queue (community/mainwindow_moderation.cpp) ----
+    // Administrators only; runs modally and reloads the feed afterwards when
+    // the community page is showing.
+    void openModerationDialog();
+
+    // ---- User profiles (community/mainwindow_profile.cpp) ----
+    // Another user's profile, shown without blocking the caller; the own id
+    // opens the Me page.
     void openUserProfileDialog(int userId);
+
+    // ---- Follow lists (community/mainwindow_followlists.cpp) ----
+    // The users who follow the signed-in user (true) or whom they follow; runs modally.
+    void openFollowListDialog(bool followers);
 
     // ---- Inbox and notifications (messages/) ----
     void buildMessagesPage();

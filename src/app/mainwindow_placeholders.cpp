@@ -38,26 +38,9 @@ void MainWindow::startCommentThread(PostView &view)
         view.commentCaption->hide();
 }
 
-void MainWindow::openUserProfileDialog(int userId)
-{
-    if (userId > 0 && userId == m_currentUser.id)
-        openMePage();
-}
-
-void MainWindow::openFollowListDialog(bool followers)
-{
-    Q_UNUSED(followers);
-}
-
 void MainWindow::openShareStoryDialog()
 {
     ensureCommunityLogin();
-}
-
-void MainWindow::openModerationDialog()
-{
-    if (!m_community || !m_currentUser.isAdmin)
-        modal::information(this, QStringLiteral("审核"), QStringLiteral("只有管理员可以审核。"));
 }
 
 // ---- Chats ----
