@@ -42,12 +42,3 @@ void MainWindow::openShareStoryDialog()
 {
     ensureCommunityLogin();
 }
-
-// ---- Chats ----
-
-void MainWindow::showMergedForward(QWidget *parent, const QString &text)
-{
-    Q_UNUSED(parent);
-    Q_UNUSED(text);
-}
-

@@ -37,6 +37,10 @@ struct ChatTraits
     bool readMarks = false;           // "已读"/"未读" under own messages
     bool mergedForwardCards = false;  // "【合并转发】" texts show as a card
     bool senderNames = false;         // other people's name above their bubble
+    // The forward picker: a themed list with avatars (users only), or a plain
+    // list whose entries say "[好友] " or "[群] " before the name.
+    bool forwardPickerAvatars = false;
+    QString forwardNobodyText;        // shown when the picker has nobody to offer
 };
 
 // Who a row shows beside a message of someone else.
@@ -58,6 +62,16 @@ struct ChatRowContext
     int id = 0;
     bool fromMe = false;
     QJsonObject message;  // as it was when the row was built
+};
+
+// Someone a message can be forwarded to: a user, or a group.
+struct ForwardTarget
+{
+    int id = 0;
+    bool isGroup = false;
+    QString name;            // shown in the picker and in the success message
+    bool hasAvatar = false;  // users: the picker shows their picture
+    int avatarVersion = 0;
 };
 
 // One entry of a row's context menu: shown when its condition holds, in table
@@ -109,4 +123,9 @@ public:
     virtual ChatSender sender(const ChatMessageFields &message) const = 0;
     virtual QString recallText(const ChatMessageFields &message) const = 0;
     virtual QList<ChatRowAction> rowActions() const = 0;
+
+    // Forwarding: the candidates the forward picker offers, in its order.
+    // `done` runs once, and only while the window exists.
+    virtual void forwardCandidates(ChatWindow &window,
+                                   std::function<void(const QList<ForwardTarget> &)> done) = 0;
 };

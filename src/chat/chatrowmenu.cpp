@@ -28,17 +28,24 @@ void ChatWindow::installRowMenu(QWidget *bubble, int id, bool fromMe, QWidget *r
                 entries.append(entry);
         if (entries.isEmpty())
             return;
-        QMenu menu(context.bubble);
-        applyMenuTheme(&menu, context.window->main->m_theme);
+        // On the heap and gone before the entry runs: an entry may run
+        // nested loops (a picker, a message box) in which a recall takes the
+        // bubble, and the menu with it, away.
+        const QPointer<QMenu> menu = new QMenu(context.bubble);
+        applyMenuTheme(menu, context.window->main->m_theme);
         QList<QAction *> actions;
         for (const ChatRowAction &entry : entries) {
             if (entry.separatorBefore)
-                menu.addSeparator();
-            actions.append(menu.addAction(entry.text));
+                menu->addSeparator();
+            actions.append(menu->addAction(entry.text));
         }
-        QAction *chosen = modal::execMenu(&menu, context.bubble->mapToGlobal(pos));
+        QAction *chosen = modal::execMenu(menu, context.bubble->mapToGlobal(pos));
+        if (!menu)
+            return;
         const qsizetype index = actions.indexOf(chosen);
-        if (index >= 0 && entries[index].run)
-            entries[index].run(context);
+        delete menu;
+        const ChatRowContext chosenFor = context;
+        if (index >= 0 && entries[index].run && chosenFor.window)
+            entries[index].run(chosenFor);
     });
 }

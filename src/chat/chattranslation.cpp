@@ -19,6 +19,11 @@ QString chatTranslationUserText(const QString &message)
     return QStringLiteral("请翻译：\n") + message;
 }
 
+QString chatTranslationNoRelayReason()
+{
+    return QStringLiteral("还没有配置模型接口");
+}
+
 void configureChatTranslationClient(LLMManager &client)
 {
     const RelayConfig relay = relayConfig();
@@ -50,5 +55,11 @@ void showChatTranslation(QWidget *parent, const QString &text)
             box->setPlainText(QStringLiteral("翻译失败：") + reason);
     });
     d.dialog->show();
+    if (client->endpoint().isEmpty()) {
+        // Without a relay the client would only play its local stand-in
+        // reply, which is no translation.
+        d.text->setPlainText(QStringLiteral("翻译失败：") + chatTranslationNoRelayReason());
+        return;
+    }
     client->ask({}, chatTranslationUserText(text));
 }

@@ -9,6 +9,8 @@ class QWidget;
 QString chatTranslationSystemPrompt();
 // The user text sent for a message: "请翻译：\n" followed by the message as is.
 QString chatTranslationUserText(const QString &message);
+// Why a translation fails when no relay endpoint is configured.
+QString chatTranslationNoRelayReason();
 // Points a model client at the configured relay (endpoint, application token,
 // model) with the translation's system prompt.
 void configureChatTranslationClient(LLMManager &client);
@@ -17,5 +19,6 @@ void configureChatTranslationClient(LLMManager &client);
 // asks the model, through a client of the dialog's own, to translate the text
 // (Chinese into English, anything else into simplified Chinese); returns at
 // once. A text of blanks only opens nothing. Closing the dialog ends the
-// request.
+// request. With no relay configured the dialog shows the failure at once
+// and nothing is asked.
 void showChatTranslation(QWidget *parent, const QString &text);

@@ -95,6 +95,16 @@ public:
     // conversation's table).
     void installRowMenu(QWidget *bubble, int id, bool fromMe, QWidget *row);
 
+    // ---- Forwarding (chatforward.cpp, forwardpicker.cpp) ----
+    // "转发…": asks for a target, then sends a text again as a new text and
+    // downloads and uploads any other kind again with its kind, duration and
+    // file name. A message recalled meanwhile is not forwarded.
+    void forwardMessage(const QJsonObject &message);
+    // Offers the conversation's forward candidates in a modal list; `picked`
+    // runs at most once, after a choice is confirmed and while the window
+    // exists. Nobody to offer: the conversation's notice instead.
+    void pickForwardTarget(std::function<void(const ForwardTarget &)> picked);
+
     // ---- Composer (chatcomposer.cpp) ----
     void sendText();
     void sendMedia(const QByteArray &bytes, const QString &kind, int durationMs);

@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,6 +49,8 @@ const ChatTraits &GroupConversation::traits() const
         t.readMarks = false;
         t.mergedForwardCards = false;
         t.senderNames = true;
+        t.forwardPickerAvatars = false;
+        t.forwardNobodyText = QStringLiteral("还没有可以转发的对象，先去关注对方或加入群聊。");
         return t;
     }();
     return t;
@@ -177,7 +180,64 @@ QString GroupConversation::recallText(const ChatMessageFields &message) const
 
 QList<ChatRowAction> GroupConversation::rowActions() const
 {
-    return {copyRowAction(), recallRowAction()};
+    return {copyRowAction(), translateRowAction(), transcribeRowAction(), forwardRowAction(false),
+            recallRowAction()};
+}
+
+QList<ForwardTarget> groupForwardUsers(const QJsonObject &following, int ownId)
+{
+    QList<ForwardTarget> targets;
+    for (const QJsonValue &value : following.value(QLatin1String("users")).toArray()) {
+        const QJsonObject user = value.toObject();
+        ForwardTarget target;
+        target.id = user.value(QLatin1String("id")).toInt(0);
+        if (target.id <= 0 || target.id == ownId)
+            continue;
+        target.name = user.value(QLatin1String("nickname")).toString();
+        if (target.name.isEmpty())
+            target.name = user.value(QLatin1String("username")).toString();
+        targets.append(target);
+    }
+    return targets;
+}
+
+QList<ForwardTarget> groupForwardGroups(const QJsonObject &groups, int currentGroupId)
+{
+    QList<ForwardTarget> targets;
+    for (const QJsonValue &value : groups.value(QLatin1String("groups")).toArray()) {
+        const QJsonObject group = value.toObject();
+        ForwardTarget target;
+        target.id = group.value(QLatin1String("id")).toInt(0);
+        if (target.id <= 0 || target.id == currentGroupId)
+            continue;
+        target.isGroup = true;
+        target.name = group.value(QLatin1String("name")).toString();
+        if (target.name.isEmpty())
+            target.name = QStringLiteral("群聊");
+        targets.append(target);
+    }
+    return targets;
+}
+
+void GroupConversation::forwardCandidates(ChatWindow &window, std::function<void(const QList<ForwardTarget> &)> done)
+{
+    CommunityClient *client = window.client();
+    if (!client)
+        return;
+    const QPointer<ChatWindow> self(&window);
+    const int groupId = m_groupId;
+    // Either request may fail; the other's candidates are offered alone.
+    client->fetchFollowing([self, groupId, done](bool ok, const QJsonObject &reply, const QString &) {
+        if (!self || !self->client())
+            return;
+        const QList<ForwardTarget> users =
+            ok ? groupForwardUsers(reply, self->main->m_currentUser.id) : QList<ForwardTarget>();
+        self->client()->fetchGroups([self, groupId, done, users](bool ok, const QJsonObject &reply, const QString &) {
+            if (!self)
+                return;
+            done(ok ? users + groupForwardGroups(reply, groupId) : users);
+        });
+    });
 }
 
 void GroupConversation::showGroupMenu(ChatWindow &window)

@@ -6,6 +6,14 @@
 
 class QLabel;
 
+// The forward targets a group message can go to, from the answers of the
+// following list and the group list: users with an id above 0 that are not
+// the own user, named by their nickname unless it is empty, then by their
+// user name; groups with an id above 0 but the current one, "群聊" when
+// they have no name. Each in the answer's order.
+QList<ForwardTarget> groupForwardUsers(const QJsonObject &following, int ownId);
+QList<ForwardTarget> groupForwardGroups(const QJsonObject &groups, int currentGroupId);
+
 // The group side of a chat window: the group's service calls, the header card
 // with the member count and owner, recalls from each message answer, sender
 // names on the rows, and the "⋯" menu with the members and the owner's
@@ -37,6 +45,8 @@ public:
     ChatSender sender(const ChatMessageFields &message) const override;
     QString recallText(const ChatMessageFields &message) const override;
     QList<ChatRowAction> rowActions() const override;
+    // The followed users, then the groups the user is in but this one.
+    void forwardCandidates(ChatWindow &window, std::function<void(const QList<ForwardTarget> &)> done) override;
 
     // The "⋯" menu, built afresh on every click from the role, mute and
     // wallpaper state of that moment.

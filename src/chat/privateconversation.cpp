@@ -5,6 +5,7 @@
 #include "chat/chatformat.h"
 #include "chat/chatrowactions.h"
 #include "chat/chatwindow.h"
+#include "chat/forwardpicker.h"
 #include "theme/thememenu.h"
 
 #include <QAction>
@@ -42,6 +43,8 @@ const ChatTraits &PrivateConversation::traits() const
         t.readMarks = true;
         t.mergedForwardCards = true;
         t.senderNames = false;
+        t.forwardPickerAvatars = true;
+        t.forwardNobodyText = QStringLiteral("还没有可以转发的人，先去关注对方或聊过天。");
         return t;
     }();
     return t;
@@ -201,5 +204,12 @@ QString PrivateConversation::recallText(const ChatMessageFields &message) const
 
 QList<ChatRowAction> PrivateConversation::rowActions() const
 {
-    return {copyRowAction()};
+    return {copyRowAction(),           translateRowAction(),   transcribeRowAction(),
+            forwardRowAction(true),    multiSelectRowAction(), recallRowAction()};
+}
+
+void PrivateConversation::forwardCandidates(ChatWindow &window,
+                                            std::function<void(const QList<ForwardTarget> &)> done)
+{
+    collectForwardPeers(window, std::move(done));
 }

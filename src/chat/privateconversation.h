@@ -37,6 +37,8 @@ public:
     ChatSender sender(const ChatMessageFields &message) const override;
     QString recallText(const ChatMessageFields &message) const override;
     QList<ChatRowAction> rowActions() const override;
+    void forwardCandidates(ChatWindow &window,
+                           std::function<void(const QList<ForwardTarget> &)> done) override;
 
     // Read marks and recalls from a chat-state answer.
     void applyChatState(ChatWindow &window, const QJsonObject &state);

@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
 
 namespace {
 
@@ -52,6 +54,7 @@ private slots:
     void sendsTheRequestAndShowsTheTranslation();
     void failureIsShownWithItsReason();
     void blankTextOpensNothing();
+    void withoutARelayItFailsInsteadOfPlayingTheStandIn();
     void closingTheDialogDropsTheAnswer();
     void severalDialogsAtOnce();
 
@@ -159,6 +162,26 @@ void TestChatTranslation::blankTextOpensNothing()
     showChatTranslation(m_parent, QStringLiteral(" \n\t　"));
     showChatTranslation(m_parent, QString());
     QVERIFY(m_parent->findChildren<QDialog *>().isEmpty());
+    QVERIFY(m_relay.requests().isEmpty());
+}
+
+void TestChatTranslation::withoutARelayItFailsInsteadOfPlayingTheStandIn()
+{
+    qunsetenv("QUILLHOLLOW_RELAY_URL");
+    QSettings().remove(QStringLiteral("relay/endpoint"));
+    showChatTranslation(m_parent, QStringLiteral("你好"));
+    const TranslationDialog d = findDialog(m_parent);
+    QVERIFY(d.dialog && d.dialog->isVisible());
+    QCOMPARE(d.text->toPlainText(), QStringLiteral("翻译失败：还没有配置模型接口"));
+    auto *client = d.dialog->findChild<LLMManager *>();
+    QVERIFY(client);
+    QSignalSpy chunks(client, &LLMManager::chunk);
+    QSignalSpy finished(client, &LLMManager::finished);
+    // Longer than the client's local stand-in reply would take.
+    QTest::qWait(1300);
+    QCOMPARE(chunks.count(), 0);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(d.text->toPlainText(), QStringLiteral("翻译失败：还没有配置模型接口"));
     QVERIFY(m_relay.requests().isEmpty());
 }
 

@@ -175,10 +175,10 @@ void TestPrivateChat::readMarkFollowsTheChatState()
     // The id leaves "readIds": the mark goes back to "未读".
     f.service->scriptOnce("GET", QStringLiteral("/api/messages/state"),
                           FakeHttpServer::jsonReply(200, {{"ok", true}, {"readIds", QJsonArray{}}, {"recalledIds", QJsonArray{}}}));
-    ReplyCounter states(f.window->m_network, QStringLiteral("/api/messages/state"));
+    // The opening's own state answer may still be on its way: wait for the
+    // mark, not for the first answer.
     chat->pollTick();
-    QVERIFY(states.waitFor(1));
-    QCOMPARE(chat->readMarks.value(own)->text(), QStringLiteral("未读"));
+    QTRY_COMPARE(chat->readMarks.value(own)->text(), QStringLiteral("未读"));
 }
 
 void TestPrivateChat::staleChatStateIsDropped()
@@ -571,15 +571,16 @@ void TestPrivateChat::copyEntryOfTheRowMenu()
     };
     f.menuChoices = {QStringLiteral("复制")};
     emit text->customContextMenuRequested(QPoint(4, 4));
-    QCOMPARE(offered, QStringList{QStringLiteral("复制")});
+    QCOMPARE(offered.first(), QStringLiteral("复制"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("抄下来"));
 
-    // The video has nothing to copy: no menu at all.
+    // The video has nothing to copy.
     offered.clear();
     auto *video = chat->column->findChild<QPushButton *>();
     QVERIFY(video);
     emit video->customContextMenuRequested(QPoint(4, 4));
-    QVERIFY(offered.isEmpty());
+    QVERIFY(!offered.isEmpty());
+    QVERIFY(!offered.contains(QStringLiteral("复制")));
 }
 
 void TestPrivateChat::closingWhileRequestsRunDoesNothingLater_data()
