@@ -579,6 +579,8 @@ void TestGroupChat::closingWhileAnswersArePendingDoesNothingLater_data()
     QTest::newRow("member dialog") << "members";
     QTest::newRow("rename") << "rename";
     QTest::newRow("leave") << "leave";
+    QTest::newRow("forward targets") << "forward";
+    QTest::newRow("other groups for the forward") << "forward groups";
 }
 
 void TestGroupChat::closingWhileAnswersArePendingDoesNothingLater()
@@ -632,6 +634,14 @@ void TestGroupChat::closingWhileAnswersArePendingDoesNothingLater()
             };
             f.menuChoices = {QStringLiteral("改群名")};
             QTest::mouseClick(chat->moreButton, Qt::LeftButton);
+        } else if (what.startsWith(QLatin1String("forward"))) {
+            f.service->setFollow(f.alice, f.bob, true);
+            if (what == QLatin1String("forward"))
+                f.service->scriptOnce(verb, path = QStringLiteral("/api/me/following"), delayed(500, failure));
+            else
+                f.service->scriptOnce(verb, path = QStringLiteral("/api/groups"), delayed(500, failure));
+            f.menuChoices = {QStringLiteral("转发…")};
+            emit labelWithText(chat->column, QStringLiteral("旧的"))->customContextMenuRequested(QPoint(4, 4));
         } else {
             f.service->scriptOnce(verb = "POST", path = f.groupPath("leave"), delayed(500, failure));
             f.questionAnswer = QMessageBox::Yes;
@@ -641,14 +651,15 @@ void TestGroupChat::closingWhileAnswersArePendingDoesNothingLater()
     }
     QVERIFY(chat);
     const int boxesBefore = f.messageBoxes();
+    const qsizetype seenBefore = f.seen.size();
     ReplyCounter replies(f.window->m_network, path);
     chat->close();
     QTRY_VERIFY(!f.chat());
     QVERIFY(replies.waitFor(1));
     QTest::qWait(50);
     QCOMPARE(f.messageBoxes(), boxesBefore);
-    for (const modal::Request &request : f.seen)
-        QVERIFY(request.kind != modal::Kind::Dialog || request.title != QStringLiteral("群成员"));
+    for (qsizetype i = seenBefore; i < f.seen.size(); ++i)
+        QVERIFY2(f.seen.at(i).kind != modal::Kind::Dialog, qPrintable(f.seen.at(i).title));
 }
 
 LOOMERY_TEST_MAIN(TestGroupChat)
