@@ -182,14 +182,14 @@ ThemeTexturePreload::Decoded ThemeTexturePreload::decode(const QString &path)
     Decoded decoded;
     const QFileInfo before(path);
     decoded.size = before.size();
-    decoded.modified = before.lastModified().toSecsSinceEpoch();
+    decoded.modified = before.lastModified().toMSecsSinceEpoch();
 
     // Read exactly as QPixmap reads a file.
     QImage image = QImageReader(path).read();
 
     // A picture replaced while it was read is left to Qt.
     const QFileInfo after(path);
-    if (after.size() != decoded.size || after.lastModified().toSecsSinceEpoch() != decoded.modified)
+    if (after.size() != decoded.size || after.lastModified().toMSecsSinceEpoch() != decoded.modified)
         return Decoded{};
 
     // A pixmap keeps an opaque picture without its alpha channel: the same
@@ -211,7 +211,7 @@ void ThemeTexturePreload::handOver(Job &job)
     if (decoded.image.isNull())
         return;
     const QFileInfo now(job.path);
-    if (now.size() != decoded.size || now.lastModified().toSecsSinceEpoch() != decoded.modified)
+    if (now.size() != decoded.size || now.lastModified().toMSecsSinceEpoch() != decoded.modified)
         return;
     const QPixmap pixmap = QPixmap::fromImage(std::move(decoded.image));
     if (!pixmap.isNull() && QPixmapCache::insert(pixmapFileCacheKey(job.path), pixmap))

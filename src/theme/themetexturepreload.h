@@ -62,7 +62,7 @@ private:
     {
         QImage image;
         qint64 size = -1;
-        qint64 modified = -1;
+        qint64 modified = -1;  // ms since the epoch
     };
     struct Job
     {
