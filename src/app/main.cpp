@@ -3,6 +3,7 @@
 #include "app/scrollareaaccessible.h"
 #include "app/windowgeometry.h"
 #include "theme/themestyle.h"
+#include "theme/themetexturepreload.h"
 
 #include <QApplication>
 #include <QFont>
@@ -14,6 +15,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillhollow"));
     QCoreApplication::setApplicationName(QStringLiteral("Loomery"));
+    // The stored theme's textures are decoded on worker threads while the
+    // window is being built; its widgets' polish then finds them decoded.
+    const QString theme = storedThemeId();
+    ThemeTexturePreload textures(themeTextureQss(theme));
     installScrollAreaAccessible();
     installQtTranslations(app);
 
@@ -22,7 +27,7 @@ int main(int argc, char **argv)
         icon.addFile(QStringLiteral(":/assets/icons/app-icon-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
 
-    installThemeStyle(&app, storedThemeId());
+    installThemeStyle(&app, theme);
 
     QFont font(themeFontFamily());
     font.setPixelSize(14);
@@ -39,6 +44,7 @@ int main(int argc, char **argv)
             window.move(placement.topLeft);
         }
         window.show();
+        textures.finish();
         code = app.exec();
     }
     return code;
