@@ -267,14 +267,19 @@ public:
     QWidget *buildCommunityUserCard(const CommunityUser &user);
     void makeProfileClickable(QWidget *widget, int userId);
     void openFollowListDialog(bool followers);
-    void openShareStoryDialog();
     void openModerationDialog();
 
     // ---- Post view (community/mainwindow_communitypost.cpp) ----
     void openCommunityPost(int postId);
     void deleteCommunityPost(int postId, QDialog *dialog);
-    // The comment thread of an open post view: its first load and its controls.
+    // The comment thread of an open post view: its first load and its
+    // controls (community/mainwindow_comments.cpp).
     void startCommentThread(PostView &view);
+
+    // ---- Post composer and story sharing (community/mainwindow_composer.cpp,
+    //      community/mainwindow_storyshare.cpp) ----
+    void openCommunityComposer();
+    void openShareStoryDialog();
 
     // ---- User profiles (community/) ----
     void openUserProfileDialog(int userId);

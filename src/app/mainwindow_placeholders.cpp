@@ -6,7 +6,6 @@
 #include "app/modal.h"
 #include "account/selfavatarfile.h"
 #include "app/navbar.h"
-#include "community/postview.h"
 #include "story/presentation/avatarhelpers.h"
 #include "tutorial/tutorialoverlay.h"
 
@@ -29,14 +28,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-// ---- Community: comment thread and user profiles ----
-
-void MainWindow::startCommentThread(PostView &view)
-{
-    // Nothing to caption until the thread loads.
-    if (view.commentCaption)
-        view.commentCaption->hide();
-}
+// ---- Community: user profiles ----
 
 void MainWindow::openUserProfileDialog(int userId)
 {
@@ -47,11 +39,6 @@ void MainWindow::openUserProfileDialog(int userId)
 void MainWindow::openFollowListDialog(bool followers)
 {
     Q_UNUSED(followers);
-}
-
-void MainWindow::openShareStoryDialog()
-{
-    ensureCommunityLogin();
 }
 
 void MainWindow::openModerationDialog()

@@ -1,0 +1,80 @@
+#include "community/postsubmission.h"
+
+#include "app/mainwindow.h"
+#include "app/modal.h"
+#include "community/moderationtitles.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void showSubmissionError(QLabel *error, const QString &text)
+{
+    if (!error)
+        return;
+    error->setText(text);
+    error->show();
+}
+
+SubmitButtons addSubmitButtons(QVBoxLayout *layout, QWidget *dialog)
+{
+    SubmitButtons b;
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    b.cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    b.cancel->setObjectName(QStringLiteral("dialogGhost"));
+    b.cancel->setMinimumHeight(40);
+    b.submit = new QPushButton(QStringLiteral("提交审核"), dialog);
+    b.submit->setObjectName(QStringLiteral("dialogPrimary"));
+    b.submit->setMinimumHeight(40);
+    row->addWidget(b.cancel);
+    row->addWidget(b.submit);
+    layout->addLayout(row);
+    return b;
+}
+
+void submitModeratedPost(MainWindow &window, const ModeratedPost &post, QDialog *dialog, QPushButton *submit,
+                         QLabel *error)
+{
+    if (!window.m_community)
+        return;
+    const QPointer<QDialog> dialogGuard(dialog);
+    const QPointer<QPushButton> submitGuard(submit);
+    const QPointer<QLabel> errorGuard(error);
+    QString submitText;
+    if (submit) {
+        submit->setEnabled(false);
+        submitText = submit->text();
+        submit->setText(moderationWaitingText());
+    }
+    if (error)
+        error->hide();
+
+    MainWindow *w = &window;
+    const QString acceptedText = post.acceptedText;
+    window.m_community->createPost(
+        post.title, post.body, post.kind, post.tag,
+        [w, dialogGuard, submitGuard, errorGuard, submitText, acceptedText](bool ok, const QJsonObject &reply,
+                                                                            const QString &errorText) {
+            if (submitGuard) {
+                submitGuard->setEnabled(true);
+                submitGuard->setText(submitText);
+            }
+            if (!ok) {
+                showSubmissionError(errorGuard, errorText);
+                return;
+            }
+            if (moderationRejected(reply)) {
+                showSubmissionError(errorGuard, QStringLiteral("未通过审核，原因已发送到「消息」。"));
+                w->refreshMessageBadge();
+                return;
+            }
+            modal::information(w, moderationDialogTitle(reply), moderationMessage(reply, acceptedText));
+            if (dialogGuard)
+                dialogGuard->accept();
+        },
+        post.picture);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class MainWindow;
+class QDialog;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+// Sending a post or a shared story to the service, which moderates it, and
+// reporting the outcome in the dialog that sent it.
+
+struct ModeratedPost
+{
+    QString title;
+    QString body;
+    QString kind;  // "post", or "work" for a shared story
+    QString tag;
+    QByteArray picture;    // sent only when not empty
+    QString acceptedText;  // shown when the service's answer has no message
+};
+
+// Sends the post. While it waits the submit button is disabled and reads
+// "AI 审核中…", and the error label is hidden. The answer puts the button
+// back; a failure or a refusal is shown in the error label and keeps the
+// dialog open (a refusal also refreshes the message badge); any other answer
+// is reported in a box titled by the moderation outcome and then accepts the
+// dialog. Widgets gone by then are skipped; the box and the badge are not.
+void submitModeratedPost(MainWindow &window, const ModeratedPost &post, QDialog *dialog, QPushButton *submit,
+                         QLabel *error);
+
+// The error label shows the text.
+void showSubmissionError(QLabel *error, const QString &text);
+
+// The closing row of a submission dialog: a stretch, "取消" and "提交审核".
+struct SubmitButtons
+{
+    QPushButton *cancel = nullptr;
+    QPushButton *submit = nullptr;
+};
+SubmitButtons addSubmitButtons(QVBoxLayout *layout, QWidget *dialog);
