@@ -48,8 +48,11 @@ QMenu *makeEmojiMenu(QWidget *anchor, std::function<void(const QString &)> inser
         button->setCursor(Qt::PointingHandCursor);
         button->setFixedSize(34, 30);
         button->setFont(font);
+        // The application's sheet gives every widget its text font; the
+        // button's own rule keeps the emoji face and size.
         button->setStyleSheet(QStringLiteral("QPushButton { border:none; background:transparent; padding:0; }"
-                                             "QPushButton:hover { background:rgba(0,0,0,0.08); border-radius:6px; }"));
+                                             "QPushButton:hover { background:rgba(0,0,0,0.08); border-radius:6px; }"
+                                             "QPushButton { font-family:\"Segoe UI Emoji\"; font-size:20px; }"));
         QObject::connect(button, &QPushButton::clicked, menu, [menu, emoji, insert] {
             if (insert)
                 insert(emoji);

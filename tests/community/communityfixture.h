@@ -33,6 +33,7 @@ public:
         seen.clear();
         questionAnswer = QMessageBox::Yes;
         onDialog = nullptr;
+        fileName.clear();
         service = std::make_unique<FakeCommunityService>();
         QVERIFY(service->listen());
         qputenv("QUILLHOLLOW_COMMUNITY_URL", service->baseUrl().toUtf8());
@@ -43,6 +44,8 @@ public:
                 answer.button = questionAnswer;
             if (request.kind == modal::Kind::Dialog)
                 answer.dialogResult = onDialog ? onDialog(request.dialog) : QDialog::Rejected;
+            if (request.kind == modal::Kind::OpenFile || request.kind == modal::Kind::SaveFile)
+                answer.fileName = fileName;
             return answer;
         });
     }
@@ -221,4 +224,6 @@ public:
     QMessageBox::StandardButton questionAnswer = QMessageBox::Yes;
     // Runs while a dialog is "executed"; returns its result.
     std::function<int(QDialog *)> onDialog;
+    // What the file dialogs answer; empty: cancelled.
+    QString fileName;
 };

@@ -286,6 +286,10 @@ void TestPostComposer::emojiMenuGrid()
     QCOMPARE(emoji.at(16), QString::fromUcs4(U"\u2764\uFE0F"));
     QCOMPARE(emoji.last(), QString::fromUcs4(U"\u2728"));
     QCOMPARE(grid->count(), 30);
+    // The program's sheet gives every widget its text font; the emoji keep theirs.
+    qApp->setStyleSheet(QStringLiteral("QWidget { font-family: \"Microsoft YaHei\"; font-size: 14px; }"));
+    menu->popup(QPoint(0, 0));
+    QTRY_VERIFY(menu->isVisible());
     QCOMPARE(grid->rowCount(), 4);
     QCOMPARE(grid->columnCount(), 8);
     for (int i = 0; i < emoji.size(); ++i) {
@@ -298,6 +302,8 @@ void TestPostComposer::emojiMenuGrid()
         QCOMPARE(button->font().family(), QStringLiteral("Segoe UI Emoji"));
         QCOMPARE(button->font().pixelSize(), 20);
     }
+    menu->close();
+    qApp->setStyleSheet(QString());
     // The last row holds six.
     QVERIFY(grid->itemAtPosition(3, 5));
     QVERIFY(!grid->itemAtPosition(3, 6));
