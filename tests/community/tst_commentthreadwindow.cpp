@@ -4,6 +4,7 @@
 // stale loads, and answers that arrive after the view closed.
 
 #include "community/communityfixture.h"
+#include "community/dialogshots.h"
 #include "community/emojimenu.h"
 
 #include <QJsonArray>
@@ -149,6 +150,7 @@ private slots:
     void staleLoadIsDropped();
     void answersAfterTheViewClosed_data();
     void answersAfterTheViewClosed();
+    void screenshots();
 
 private:
     void seedWorld();
@@ -697,6 +699,37 @@ void TestCommentThreadWindow::answersAfterTheViewClosed()
     if (pending != QLatin1String("load"))
         QCOMPARE(f.requestsTo("GET", commentsPath()), loads);
     QVERIFY(w.findChildren<QDialog *>().isEmpty());
+}
+
+void TestCommentThreadWindow::screenshots()
+{
+    if (dialogshots::folder().isEmpty())
+        QSKIP("LOOMERY_COMMUNITY_SHOTS is not set");
+    seedWorld();
+    // A shared story as the community reads it.
+    const int work = f.service->addPost(m_bob, QStringLiteral("雨夜港（节选）"),
+                                        QStringLiteral("林：“你好”\n\n（看向窗外）\n\n林：“我们走吧”\n\n夜里下雨。\n\n"
+                                                       "阿青：“你来了。”\n\n—— 结局 ——\n\n天亮了。"),
+                                        QStringLiteral("work"), QStringLiteral("我的故事"));
+    const int top = f.service->addComment(work, m_alice, QStringLiteral("结尾那句“天亮了”好安静。"));
+    const int reply = f.service->addComment(work, m_bob, QStringLiteral("谢谢，本来想写得更长。"), top, m_alice);
+    f.service->addComment(work, m_qi, QStringLiteral("长一点也好看 😊"), top, m_bob);
+    Q_UNUSED(reply);
+    f.service->addComment(work, m_qi, QStringLiteral("<b>x</b> 这样写会不会被当成格式？"));
+    MainWindow &w = f.signIn(m_alice);
+    openPost(
+        [&](QDialog *d) {
+            waitUntil([&] { return loaded(d); });
+            ownButton(replyLines(rowWithBody(d, QStringLiteral("结尾那句“天亮了”好安静。"))).first(), "commentReply")
+                ->click();
+            for (const QString &theme : {QStringLiteral("mist"), QStringLiteral("starry")}) {
+                dialogshots::shoot(w, d, QStringLiteral("postview-thread"), theme);
+                d->findChild<QScrollArea *>()->verticalScrollBar()->setValue(100000);
+                dialogshots::shoot(w, d, QStringLiteral("postview-thread-end"), theme);
+                d->findChild<QScrollArea *>()->verticalScrollBar()->setValue(0);
+            }
+        },
+        work);
 }
 
 LOOMERY_TEST_MAIN(TestCommentThreadWindow)
