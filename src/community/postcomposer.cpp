@@ -66,21 +66,12 @@ ComposedPost composedPost(const QString &title, const QString &body, const QStri
 PostComposer buildPostComposer(QWidget *parent)
 {
     PostComposer c;
-    c.dialog = new QDialog(parent);
-    c.dialog->setObjectName(QStringLiteral("communityDialog"));
-    c.dialog->setWindowTitle(QStringLiteral("发帖子"));
-    c.dialog->setModal(true);
-    c.dialog->resize(660, 540);
-
-    auto *layout = new QVBoxLayout(c.dialog);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->setSpacing(10);
-    layout->addWidget(plainLabel(QStringLiteral("发个帖子"), "communityDialogTitle", c.dialog));
-    QLabel *intro = plainLabel(QStringLiteral("写点想说的，或者贴一段设定、一个片段，看看别人怎么接。\n"
-                                              "可以配一张图片；带图片的内容会转人工审核。"),
-                               "dialogBody", c.dialog);
-    intro->setWordWrap(true);
-    layout->addWidget(intro);
+    const SubmissionDialog frame = makeSubmissionDialog(
+        parent, QStringLiteral("发帖子"), QSize(660, 540), QStringLiteral("发个帖子"),
+        QStringLiteral("写点想说的，或者贴一段设定、一个片段，看看别人怎么接。\n"
+                       "可以配一张图片；带图片的内容会转人工审核。"));
+    c.dialog = frame.dialog;
+    QVBoxLayout *layout = frame.layout;
     layout->addSpacing(4);
 
     c.title = inputLine(QStringLiteral("标题（可留空）"), 40, c.dialog);

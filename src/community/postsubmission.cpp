@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/modal.h"
+#include "community/communitywidgets.h"
 #include "community/moderationtitles.h"
 
 #include <QDialog>
@@ -17,6 +18,25 @@ void showSubmissionError(QLabel *error, const QString &text)
         return;
     error->setText(text);
     error->show();
+}
+
+SubmissionDialog makeSubmissionDialog(QWidget *parent, const QString &windowTitle, const QSize &size,
+                                      const QString &heading, const QString &intro)
+{
+    SubmissionDialog d;
+    d.dialog = new QDialog(parent);
+    d.dialog->setObjectName(QStringLiteral("communityDialog"));
+    d.dialog->setWindowTitle(windowTitle);
+    d.dialog->setModal(true);
+    d.dialog->resize(size);
+    d.layout = new QVBoxLayout(d.dialog);
+    d.layout->setContentsMargins(24, 20, 24, 20);
+    d.layout->setSpacing(10);
+    d.layout->addWidget(communitywidget::plainLabel(heading, "communityDialogTitle", d.dialog));
+    QLabel *introLabel = communitywidget::plainLabel(intro, "dialogBody", d.dialog);
+    introLabel->setWordWrap(true);
+    d.layout->addWidget(introLabel);
+    return d;
 }
 
 SubmitButtons addSubmitButtons(QVBoxLayout *layout, QWidget *dialog)

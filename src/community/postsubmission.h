@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 class MainWindow;
@@ -34,6 +35,17 @@ void submitModeratedPost(MainWindow &window, const ModeratedPost &post, QDialog 
 
 // The error label shows the text.
 void showSubmissionError(QLabel *error, const QString &text);
+
+// The frame of a submission dialog: a modal "communityDialog" child of
+// parent with its window title and size, a vertical layout (margins 24, 20,
+// 24, 20, spacing 10), the heading and the word-wrapped introduction.
+struct SubmissionDialog
+{
+    QDialog *dialog = nullptr;
+    QVBoxLayout *layout = nullptr;
+};
+SubmissionDialog makeSubmissionDialog(QWidget *parent, const QString &windowTitle, const QSize &size,
+                                      const QString &heading, const QString &intro);
 
 // The closing row of a submission dialog: a stretch, "取消" and "提交审核".
 struct SubmitButtons

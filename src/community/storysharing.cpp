@@ -97,20 +97,13 @@ StoryShareRow selectedStoryShareRow(const QListWidget *list)
 ShareStoryDialog buildShareStoryDialog(QWidget *parent)
 {
     ShareStoryDialog s;
-    s.dialog = new QDialog(parent);
-    s.dialog->setObjectName(QStringLiteral("communityDialog"));
-    s.dialog->setWindowTitle(QStringLiteral("分享我的故事"));
-    s.dialog->setModal(true);
-    s.dialog->resize(700, 680);
-
-    auto *layout = new QVBoxLayout(s.dialog);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->setSpacing(10);
-    layout->addWidget(plainLabel(QStringLiteral("分享我的故事"), "communityDialogTitle", s.dialog));
-    layout->addWidget(bodyLabel(QStringLiteral("可以分享整篇故事，也可以自己节选一小段。\n"
-                                               "全文会按小说排版：旁白直接成段，人物和你的台词都加上引号。\n"
-                                               "提交后会先进入审核，通过后才会出现在社区。"),
-                                s.dialog));
+    const SubmissionDialog frame = makeSubmissionDialog(
+        parent, QStringLiteral("分享我的故事"), QSize(700, 680), QStringLiteral("分享我的故事"),
+        QStringLiteral("可以分享整篇故事，也可以自己节选一小段。\n"
+                       "全文会按小说排版：旁白直接成段，人物和你的台词都加上引号。\n"
+                       "提交后会先进入审核，通过后才会出现在社区。"));
+    s.dialog = frame.dialog;
+    QVBoxLayout *layout = frame.layout;
 
     s.stories = new QListWidget(s.dialog);
     s.stories->setObjectName(QStringLiteral("sessionList"));

@@ -161,6 +161,17 @@ public:
         return n;
     }
 
+    // The requests of this verb to the path, in the order they came.
+    QList<FakeHttpServer::RecordedRequest> requestsMade(const QByteArray &verb, const QString &path) const
+    {
+        QList<FakeHttpServer::RecordedRequest> list;
+        for (const auto &request : service->requests()) {
+            if (request.verb == verb && request.path == path)
+                list.append(request);
+        }
+        return list;
+    }
+
     // Counts the answers that came back for a path, as the window's network
     // manager finishes them (the client's callback runs right after).
     std::shared_ptr<int> countAnswers(const QString &path)

@@ -156,7 +156,10 @@ private:
     void seedWorld();
     void openPost(const std::function<void(QDialog *)> &inside, int postId = 0);
     QString commentsPath() const { return QStringLiteral("/api/posts/%1/comments").arg(m_post); }
-    QList<FakeHttpServer::RecordedRequest> commentPosts() const;
+    QList<FakeHttpServer::RecordedRequest> commentPosts() const
+    {
+        return f.requestsMade("POST", commentsPath());
+    }
 
     CommunityFixture f;
     int m_alice = 0;
@@ -209,16 +212,6 @@ void TestCommentThreadWindow::openPost(const std::function<void(QDialog *)> &ins
     };
     f.window->openCommunityPost(postId > 0 ? postId : m_post);
     f.onDialog = nullptr;
-}
-
-QList<FakeHttpServer::RecordedRequest> TestCommentThreadWindow::commentPosts() const
-{
-    QList<FakeHttpServer::RecordedRequest> out;
-    for (const auto &r : f.service->requests()) {
-        if (r.verb == "POST" && r.path == commentsPath())
-            out << r;
-    }
-    return out;
 }
 
 void TestCommentThreadWindow::twoLevelsOfRows()

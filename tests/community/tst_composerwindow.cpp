@@ -128,7 +128,10 @@ private:
     // Opens the composer; inside runs while it is up and gives its result
     // (Rejected when it returns nothing of its own).
     void compose(const std::function<int(QDialog *)> &inside);
-    QList<FakeHttpServer::RecordedRequest> postsSent() const;
+    QList<FakeHttpServer::RecordedRequest> postsSent() const
+    {
+        return f.requestsMade("POST", QStringLiteral("/api/posts"));
+    }
 
     CommunityFixture f;
     QTemporaryDir m_dir;
@@ -164,16 +167,6 @@ void TestComposerWindow::compose(const std::function<int(QDialog *)> &inside)
     };
     f.window->openCommunityComposer();
     f.onDialog = nullptr;
-}
-
-QList<FakeHttpServer::RecordedRequest> TestComposerWindow::postsSent() const
-{
-    QList<FakeHttpServer::RecordedRequest> out;
-    for (const auto &r : f.service->requests()) {
-        if (r.verb == "POST" && r.path == QLatin1String("/api/posts"))
-            out << r;
-    }
-    return out;
 }
 
 void TestComposerWindow::pageButtonOpensTheComposer()

@@ -102,7 +102,10 @@ private:
     int story(const QString &title, const QString &player, const QList<Message> &messages);
     int rainStory();
     void share(const std::function<int(QDialog *)> &inside);
-    QList<FakeHttpServer::RecordedRequest> postsSent() const;
+    QList<FakeHttpServer::RecordedRequest> postsSent() const
+    {
+        return f.requestsMade("POST", QStringLiteral("/api/posts"));
+    }
 
     CommunityFixture f;
     int m_alice = 0;
@@ -149,16 +152,6 @@ void TestStoryShareWindow::share(const std::function<int(QDialog *)> &inside)
     };
     f.window->openShareStoryDialog();
     f.onDialog = nullptr;
-}
-
-QList<FakeHttpServer::RecordedRequest> TestStoryShareWindow::postsSent() const
-{
-    QList<FakeHttpServer::RecordedRequest> out;
-    for (const auto &r : f.service->requests()) {
-        if (r.verb == "POST" && r.path == QLatin1String("/api/posts"))
-            out << r;
-    }
-    return out;
 }
 
 void TestStoryShareWindow::noStoryNoDialog()
