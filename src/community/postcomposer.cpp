@@ -110,5 +110,6 @@ PostComposer buildPostComposer(QWidget *parent)
     const SubmitButtons buttons = addSubmitButtons(layout, c.dialog);
     c.cancel = buttons.cancel;
     c.submit = buttons.submit;
+    pressNoButtonOnEnter(c.dialog);
     return c;
 }

@@ -56,6 +56,12 @@ SubmitButtons addSubmitButtons(QVBoxLayout *layout, QWidget *dialog)
     return b;
 }
 
+void pressNoButtonOnEnter(QWidget *dialog)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+}
+
 void submitModeratedPost(MainWindow &window, const ModeratedPost &post, QDialog *dialog, QPushButton *submit,
                          QLabel *error)
 {

@@ -54,3 +54,8 @@ struct SubmitButtons
     QPushButton *submit = nullptr;
 };
 SubmitButtons addSubmitButtons(QVBoxLayout *layout, QWidget *dialog);
+
+// Turns auto-default off on every push button of the dialog, so that Enter in
+// one of its line edits presses none (the first would otherwise be the
+// picture or mode button).
+void pressNoButtonOnEnter(QWidget *dialog);

@@ -148,5 +148,6 @@ ShareStoryDialog buildShareStoryDialog(QWidget *parent)
     const SubmitButtons buttons = addSubmitButtons(layout, s.dialog);
     s.cancel = buttons.cancel;
     s.submit = buttons.submit;
+    pressNoButtonOnEnter(s.dialog);
     return s;
 }

@@ -148,6 +148,8 @@ private slots:
     void failedDeleteAndLoad();
     void emojiGoesIntoTheInput();
     void staleLoadIsDropped();
+    void oddAndLargeAnswers_data();
+    void oddAndLargeAnswers();
     void answersAfterTheViewClosed_data();
     void answersAfterTheViewClosed();
     void screenshots();
@@ -624,6 +626,45 @@ void TestCommentThreadWindow::staleLoadIsDropped()
             QTest::qWait(50);
             QCOMPARE(caption(d)->text(), QStringLiteral("评论 · 7"));
             QVERIFY(rowWithBody(d, QStringLiteral("抢先")));
+        }();
+    });
+}
+
+void TestCommentThreadWindow::oddAndLargeAnswers_data()
+{
+    QTest::addColumn<QJsonValue>("comments");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("no list at all") << QJsonValue("很多") << "评论 · 0" << 0;
+    QJsonArray mixed{1, QStringLiteral("评论"), QJsonValue(), QJsonArray{},
+                     QJsonObject{{"id", 5}, {"authorId", 2}, {"author", "阿博"}, {"body", "留下的那条"}}};
+    QTest::newRow("only objects count") << QJsonValue(mixed) << "评论 · 1" << 1;
+    // Two thousand top-level comments, each with one reply.
+    QJsonArray many;
+    for (int i = 1; i <= 2000; ++i) {
+        many.append(QJsonObject{{"id", i}, {"authorId", 2}, {"author", "阿博"}, {"body", QStringLiteral("第 %1 条").arg(i)}});
+        many.append(QJsonObject{{"id", 10000 + i}, {"parentId", i}, {"authorId", 3}, {"author", "小七"}, {"body", "回"}});
+    }
+    QTest::newRow("four thousand comments") << QJsonValue(many) << "评论 · 4000" << 2000;
+}
+
+void TestCommentThreadWindow::oddAndLargeAnswers()
+{
+    QFETCH(QJsonValue, comments);
+    QFETCH(QString, caption);
+    QFETCH(int, rows);
+    seedWorld();
+    f.signIn(m_qi);
+    f.service->scriptOnce("GET", commentsPath(), CommunityFixture::answer({{"comments", comments}}));
+    openPost([&](QDialog *d) {
+        [&] {
+            QVERIFY(waitUntil([&] { return loaded(d); }));
+            QCOMPARE(::caption(d)->text(), caption);
+            QCOMPARE(::rows(d).size(), rows);
+            if (rows == 0)
+                QCOMPARE(listWidgets(d).first()->objectName(), QStringLiteral("meEmpty"));
+            // The window still answers.
+            QVERIFY(sendButton(d)->isEnabled());
         }();
     });
 }

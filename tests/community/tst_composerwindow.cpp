@@ -192,6 +192,12 @@ void TestComposerWindow::pageButtonOpensTheComposer()
             QCOMPARE(titleField(d)->text().size(), 40);
             QTest::keyClicks(tagField(d), QString(35, QLatin1Char('g')));
             QCOMPARE(tagField(d)->text().size(), 30);
+            // Enter in a field presses no button: no file dialog, no submission.
+            const qsizetype asked = f.seen.size();
+            QTest::keyClick(titleField(d), Qt::Key_Return);
+            QTest::keyClick(tagField(d), Qt::Key_Return);
+            QCOMPARE(f.seen.size(), asked);
+            QVERIFY(d->isVisible() && errorLabel(d)->isHidden());
             QVERIFY(CommunityFixture::button(d, QStringLiteral("添加图片（可选）")));
             QVERIFY(CommunityFixture::button(d, QStringLiteral("☺ 插入表情")));
             QVERIFY(CommunityFixture::button(d, QStringLiteral("移除图片"))->isHidden());
