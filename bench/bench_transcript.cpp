@@ -1,5 +1,8 @@
-// Transcript figures: a full rebuild of long histories, one stream-preview
-// update, and the memory a long transcript takes.
+// Transcript document figures without a window around it: drawing long
+// histories afresh (a theme change) and again after a portrait change, one
+// stream-preview update, and the memory a long transcript takes. The window's
+// own figures (opening stories, previews at any length, theme switches,
+// memory) are bench_longstory's.
 
 #include "story/presentation/standinpictures.h"
 
@@ -81,29 +84,37 @@ struct Bench
         }
         doc.setView(&view);
         doc.setResourceRegistrar([this](QTextDocument *document) { portraits.registerResources(document); });
+        // The whole history is drawn: this measures the document alone.
+        doc.setWindow({1 << 20, 60});
+        TranscriptDocument::Drawing drawing;
+        drawing.styleSheet = [this] { return chatStyleForTheme(theme); };
+        drawing.prelude = [] {
+            return preludeHtml({QStringLiteral("雨夜"), QStringLiteral("邮差"), QStringLiteral("阿青"),
+                                QStringLiteral("海边小镇"), false, false});
+        };
+        drawing.playerLine = [this](const QString &line) { return playerLine(line); };
+        drawing.assistantReply = [this](const QString &reply) { return assistantReply(reply); };
+        doc.setStory(&entries, drawing);
     }
 
-    TranscriptDocument::RebuildParts parts() const
+    QString playerLine(const QString &line) const
     {
-        TranscriptDocument::RebuildParts p;
-        p.styleSheet = chatStyleForTheme(theme);
-        p.preludeHtml = preludeHtml({QStringLiteral("雨夜"), QStringLiteral("邮差"), QStringLiteral("阿青"),
-                                     QStringLiteral("海边小镇"), false, false});
-        p.playerLine = [this](const QString &line) {
-            return playerLineHtml(QStringLiteral("阿青"), line, portraits.playerPortrait(), false);
-        };
-        p.assistantReply = [this](const QString &reply) {
-            return assistantReplyHtml(reply, QString(),
-                                      [this](const QString &speaker) { return portraits.portraitSrc(speaker); });
-        };
-        return p;
+        return playerLineHtml(QStringLiteral("阿青"), line, portraits.playerPortrait(), false);
     }
+    QStringList replyRows(const QString &reply) const
+    {
+        return assistantReplyRows(reply, QString(), [this](const QString &speaker) { return portraits.portraitSrc(speaker); });
+    }
+    QString assistantReply(const QString &reply) const { return replyRows(reply).join(QString()); }
 
-    // Rebuilds and waits for the layout the view needs to show the end.
-    double rebuildMs(const QList<ChatMessage> &entries)
+    // Draws and waits for the layout the view needs to show the end.
+    double drawMs(bool afresh)
     {
         const double start = threadMs();
-        doc.rebuild(entries, parts());
+        if (afresh)
+            doc.fill();
+        else
+            doc.rebuild();
         view.document()->documentLayout()->documentSize();
         QCoreApplication::processEvents();
         return threadMs() - start;
@@ -112,6 +123,7 @@ struct Bench
     QTextBrowser view;
     TranscriptDocument doc;
     StoryPortraits portraits;
+    QList<ChatMessage> entries;
     QString theme = QStringLiteral("mist");
 };
 
@@ -137,53 +149,53 @@ int main(int argc, char **argv)
         auto bench = std::make_unique<Bench>();
         const QList<ChatMessage> h = history(800);
         for (const ChatMessage &entry : h) {
-            const auto parts = bench->parts();
-            bench->doc.append(entry.role == QStringLiteral("user") ? parts.playerLine(entry.content)
-                                                                  : parts.assistantReply(entry.content));
+            bench->doc.append(int(bench->entries.size()), entry.role == QStringLiteral("user")
+                                                              ? bench->playerLine(entry.content)
+                                                              : bench->assistantReply(entry.content));
+            bench->entries.append(entry);
         }
         QCoreApplication::processEvents();
         const double appended = heapMiB();
-        bench->rebuildMs(h);
-        const double rebuilt = heapMiB();
-        std::printf("transcript of 800 entries: %.1f MiB heap as appended, %.1f MiB after a rebuild "
-                    "(with its parsed blocks kept), %d characters\n",
-                    appended - before, rebuilt - before, bench->view.document()->characterCount());
+        bench->drawMs(true);
+        const double drawn = heapMiB();
+        std::printf("transcript of 800 entries: %.1f MiB heap as appended, %.1f MiB drawn afresh, %d characters\n",
+                    appended - before, drawn - before, bench->view.document()->characterCount());
     }
 
-    for (int entries : {50, 200, 360, 800}) {
+    for (int size : {50, 200, 360, 800}) {
         Bench bench;
-        const QList<ChatMessage> h = history(entries);
+        bench.entries = history(size);
         // Cards every ten entries, as day-end notes would come.
-        for (int i = 10; i < entries; i += 10)
-            bench.doc.appendCard(TranscriptDocument::CardKind::DayEnd, i, dayEndHtml(i / 10, QJsonObject()));
+        for (int i = 10; i < size; i += 10)
+            bench.doc.keepCard(TranscriptDocument::CardKind::DayEnd, i, dayEndHtml(i / 10, QJsonObject()));
 
-        // A theme change: every block is parsed again.
+        // A theme change: every block is drawn again.
         QList<double> cold;
         for (int run = 0; run < 5; ++run) {
             bench.theme = run % 2 ? QStringLiteral("starry") : QStringLiteral("bookcase");
-            cold.append(bench.rebuildMs(h));
+            cold.append(bench.drawMs(false));
         }
         // A character's portrait became known: only the rows of that character change.
         QList<double> warm;
         for (int run = 0; run < 5; ++run) {
             bench.portraits.recordSpeakerPortrait(kNewcomer, QStringLiteral(":/assets/portraits/m0%1.jpg").arg(run + 1));
-            warm.append(bench.rebuildMs(h));
+            warm.append(bench.drawMs(false));
         }
-        std::printf("rebuild, %3d entries: theme change median %7.2f ms, portrait change median %7.2f ms\n",
-                    entries, median(cold), median(warm));
+        std::printf("rebuild, %3d entries: theme change median %7.2f ms, portrait change median %7.2f ms\n", size,
+                    median(cold), median(warm));
     }
 
     {
         Bench bench;
-        bench.rebuildMs(history(200));
-        const TranscriptDocument::StreamAnchor anchor = bench.doc.openStream();
+        bench.entries = history(200);
+        bench.drawMs(true);
+        const TranscriptDocument::StreamAnchor anchor = bench.doc.openStream(int(bench.entries.size()));
         const QString full = replyText(201) + replyText(202);
-        const auto parts = bench.parts();
         QList<double> runs;
         for (int step = 1; step <= 60; ++step) {
             const QString soFar = full.left(full.size() * step / 60);
             const double start = threadMs();
-            bench.doc.replaceFrom(anchor.blockPos, parts.assistantReply(streamPreviewText(soFar)));
+            bench.doc.updateStream(anchor.blockPos, bench.replyRows(streamPreviewText(soFar)));
             QCoreApplication::processEvents();
             runs.append(threadMs() - start);
         }

@@ -145,15 +145,13 @@ void MainWindow::applyCommunityUser(const CommunityUser &user)
 }
 
 // What belongs to one signed-in account: answers still on their way for it
-// are dropped by the generation, and the inbox's unread tables and the
-// avatar and background caches start afresh for the next one.
+// are dropped by the generation, and the inbox's unread tables, badge
+// counters and moderation mark and the avatar and background caches start
+// afresh for the next one.
 void MainWindow::resetAccountState()
 {
     ++m_accountGeneration;
-    m_peerUnread.clear();
-    m_groupUnreadSeen.clear();
-    m_peerUnreadPrimed = false;
-    m_groupUnreadPrimed = false;
+    resetInboxNotifications();
     m_avatarCache.clear();
     m_avatarCacheVersion.clear();
     m_avatarDownloads.clear();

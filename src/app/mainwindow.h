@@ -12,6 +12,7 @@
 #include "community/communitypage.h"
 #include "messages/chatrowmap.h"
 #include "messages/messagespagestate.h"
+#include "messages/notificationrules.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -190,6 +191,12 @@ public:
     void appendHtml(const QString &html);
     void appendSystemNote(const QString &text);
     void rebuildChatWithPortraits();
+    // Wires the transcript document to the view, the history and the turn
+    // engine's anchors; the game page's builder calls it.
+    void setUpTranscript();
+    // Draws the open story's transcript from m_history in one go (opening a
+    // saved story) and places the rewind and reply marks.
+    void drawTranscriptFromHistory();
     void renderStatePanel();
     void updateHeader();
     void appendPlayerLine(const QString &line);
@@ -266,8 +273,6 @@ public:
     QWidget *buildCommunityCard(const CommunityPost &post);
     QWidget *buildCommunityUserCard(const CommunityUser &user);
     void makeProfileClickable(QWidget *widget, int userId);
-    void openFollowListDialog(bool followers);
-    void openModerationDialog();
 
     // ---- Post view (community/mainwindow_communitypost.cpp) ----
     void openCommunityPost(int postId);
@@ -281,8 +286,19 @@ public:
     void openCommunityComposer();
     void openShareStoryDialog();
 
-    // ---- User profiles (community/) ----
+    // ---- Moderation queue (community/mainwindow_moderation.cpp) ----
+    // Administrators only; runs modally and reloads the feed afterwards when
+    // the community page is showing.
+    void openModerationDialog();
+
+    // ---- User profiles (community/mainwindow_profile.cpp) ----
+    // Another user's profile, shown without blocking the caller; the own id
+    // opens the Me page.
     void openUserProfileDialog(int userId);
+
+    // ---- Follow lists (community/mainwindow_followlists.cpp) ----
+    // The users who follow the signed-in user (true) or whom they follow; runs modally.
+    void openFollowListDialog(bool followers);
 
     // ---- Inbox and notifications (messages/) ----
     void buildMessagesPage();
@@ -292,13 +308,30 @@ public:
     void performChatHistorySearch(const QString &query, QWidget *resultsBox);
     void openChatSearchDialog(int peerId, const QString &peerName, const ChatRowMap &rows, QScrollArea *scrollArea,
                               QWidget *column);
+
+    // ---- Chat notifications and banner (messages/mainwindow_chatnotify.cpp) ----
     void startChatNotifications();
+    void pollChatNotifications();
+    void pollGroupChatNotifications();
+    void showChatBanner(int id, const QString &name, const QString &body, bool isGroup);
+    void positionChatBanner();
+
+    // ---- Badge, moderation toast, notifications dialog (messages/mainwindow_badge.cpp) ----
     void refreshMessageBadge();
-    void openNotificationsDialog();
+    void applyMessageBadge();  // writes the counters into the four "消息" tabs
+    void showNotifyToast(int count);
     void positionNotifyToast();
+    void openNotificationsDialog();
+    // A change of account or a logout: the unread tables, the counters and
+    // the moderation mark start afresh, answers on their way are dropped,
+    // banner and toast go away and the tabs are redrawn.
+    void resetInboxNotifications();
 
     // ---- Chats (chat/) ----
+    // Each open chat is a ChatWindow (chat/chatwindow.h) that keeps its own
+    // state and deletes itself when closed; the main window keeps none of it.
     void openChatDialog(int peerId, const QString &nickname);
+    void showMergedForward(QWidget *parent, const QString &text);
     void openGroupChat(int groupId, const QString &groupName);
     void openCreateGroupDialog();
 
@@ -436,8 +469,9 @@ public:
     QProgressBar *m_loadProgress = nullptr;
     DossierPanel *m_dossierPane = nullptr;
     bool m_chatRebuildWaiting = false;  // a rebuild waits for the streaming reply
-    // The transcript's blocks and the cards kept for rebuilds; the cards belong
-    // to the story of m_transcriptGeneration (a value of m_storyGeneration).
+    // The transcript's blocks (a window of the story's most recent entries)
+    // and the cards kept for rebuilds; the cards belong to the story of
+    // m_transcriptGeneration (a value of m_storyGeneration).
     TranscriptDocument m_transcript;
     int m_transcriptGeneration = 0;
     // Works on m_storyPortraits, m_speakerPortraits, m_fixedPortraits and g_playerPortrait.
@@ -535,20 +569,29 @@ public:
     MessagesPageState m_messagesState;
 
     // ---- Badge, banner and toast ----
-    int m_moderationUnread = 0;  // unread moderation notifications, never negative
-    int m_moderationSeen = -1;   // the count of the previous unread answer; -1 before the first
-    QWidget *m_notifyToast = nullptr;
-    QTimer *m_notifyToastTimer = nullptr;
-    QWidget *m_chatBanner = nullptr;
+    // The poll of conversations and groups, and the counts of its previous answers.
+    QTimer *m_chatPollTimer = nullptr;  // every 7 s; null until started
+    QHash<int, int> m_peerUnread;       // peer id -> unread count at the previous poll
+    bool m_peerUnreadPrimed = false;    // a private answer was recorded; nothing is announced before
+    QHash<int, int> m_groupUnreadSeen;  // group id -> unread count at the previous poll
+    bool m_groupUnreadPrimed = false;
+    // The banner (a tool window over the main window or its modal dialog) and
+    // what it announces.
+    QWidget *m_chatBanner = nullptr;  // a QFrame
     QLabel *m_chatBannerAvatar = nullptr;
-    QTimer *m_chatBannerTimer = nullptr;
-    int m_bannerPeerId = 0;
-    int m_bannerGroupId = 0;
+    QLabel *m_chatBannerTitle = nullptr;
+    QLabel *m_chatBannerBody = nullptr;
+    QTimer *m_chatBannerTimer = nullptr;  // slides the banner out 5 s after the last announcement
+    int m_bannerPeerId = 0;               // 0 for a group
+    int m_bannerGroupId = 0;              // 0 for a private conversation
     bool m_bannerIsGroup = false;
     QString m_bannerName;
-    int m_lastNotificationCount = -1;
-    QHash<int, int> m_peerUnread;      // peer id -> unread count at the previous poll
-    bool m_peerUnreadPrimed = false;
-    QHash<int, int> m_groupUnreadSeen; // group id -> unread count at the previous poll
-    bool m_groupUnreadPrimed = false;
+    // The badge's counters, never negative, and the moderation toast.
+    int m_privateUnreadTotal = 0;
+    int m_groupUnreadTotal = 0;
+    int m_moderationUnread = 0;  // unread moderation notifications
+    int m_moderationSeen = -1;   // the count of the previous unread answer; -1 before the first
+    QLabel *m_notifyToast = nullptr;
+    QTimer *m_notifyToastTimer = nullptr;  // fades the toast out 6 s after it was shown
+    NotificationAnswerOrders m_notifyOrder;  // late answers of the polls and the badge are dropped
 };

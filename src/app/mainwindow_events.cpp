@@ -136,14 +136,7 @@ void MainWindow::applyResizeFixes(QObject *watched)
     }
     if (watched == this) {
         positionNotifyToast();
-        if (m_chatBanner) {
-            QWidget *host = this;
-            QWidget *modalWidget = QApplication::activeModalWidget();
-            if (modalWidget && modalWidget->isVisible())
-                host = modalWidget;
-            const QRect hostGlobal(host->mapToGlobal(QPoint(0, 0)), host->size());
-            m_chatBanner->move(chatBannerPosition(hostGlobal, m_chatBanner->size(), m_chatBanner->isVisible()));
-        }
+        positionChatBanner();
     }
     if (m_gamePage && watched == m_gamePage && m_loadOverlay)
         m_loadOverlay->setGeometry(0, 0, m_gamePage->width(), m_gamePage->height());

@@ -38,6 +38,35 @@ void undoClick(QPushButton *button)
         button->setChecked(!button->isChecked());
 }
 
+// The follow request and its answer: "已关注" or "关注" from the service, the
+// feed's posts of the user marked when asked, a warning after a failure;
+// then `after` with the outcome and the user's follower count.
+void follow(MainWindow &window, QPushButton *button, int userId, QWidget *warningParent, bool markPosts,
+            std::function<void(QPushButton *, bool, int)> after)
+{
+    if (!window.m_community)
+        return;
+    MainWindow *w = &window;
+    const QPointer<QWidget> parent(warningParent);
+    runToggle(
+        button, [w, userId](JsonCallback done) { w->m_community->toggleFollow(userId, std::move(done)); },
+        [w, userId, parent, markPosts, after](QPushButton *b, bool ok, const QJsonObject &reply,
+                                              const QString &error) {
+            if (!ok) {
+                if (after)
+                    after(b, false, 0);
+                modal::warning(parent, QStringLiteral("关注"), error);
+                return;
+            }
+            const bool following = reply.value(QStringLiteral("following")).toBool();
+            b->setText(communitytext::followText(following));
+            if (markPosts)
+                w->m_feedPage.setFollowingAuthor(userId, following);
+            if (after)
+                after(b, true, reply.value(QStringLiteral("followers")).toInt());
+        });
+}
+
 }  // namespace
 
 CardViewer viewerOf(const MainWindow &window)
@@ -96,22 +125,22 @@ void toggleFavorite(MainWindow &window, QPushButton *button, int postId, QWidget
 
 void toggleFollow(MainWindow &window, QPushButton *button, int userId, QWidget *warningParent, bool markPosts)
 {
-    if (!window.m_community)
+    follow(window, button, userId, warningParent, markPosts, {});
+}
+
+void toggleProfileFollow(MainWindow &window, QPushButton *button, int userId, QWidget *warningParent,
+                         std::function<void(int)> followers)
+{
+    if (!button || !button->isEnabled())
         return;
-    MainWindow *w = &window;
-    const QPointer<QWidget> parent(warningParent);
-    runToggle(
-        button, [w, userId](JsonCallback done) { w->m_community->toggleFollow(userId, std::move(done)); },
-        [w, userId, parent, markPosts](QPushButton *b, bool ok, const QJsonObject &reply, const QString &error) {
-            if (!ok) {
-                modal::warning(parent, QStringLiteral("关注"), error);
-                return;
-            }
-            const bool following = reply.value(QStringLiteral("following")).toBool();
-            b->setText(communitytext::followText(following));
-            if (markPosts)
-                w->m_feedPage.setFollowingAuthor(userId, following);
-        });
+    const QString before = button->text();
+    button->setText(QStringLiteral("处理中…"));
+    follow(window, button, userId, warningParent, true, [before, followers](QPushButton *b, bool ok, int count) {
+        if (!ok)
+            b->setText(before);
+        else if (followers)
+            followers(count);
+    });
 }
 
 void loadPostPicture(MainWindow &window, QLabel *label, int postId, QSize (*fit)(const QSize &))

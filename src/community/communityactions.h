@@ -4,6 +4,8 @@
 
 #include <QSize>
 
+#include <functional>
+
 class MainWindow;
 class QLabel;
 class QPushButton;
@@ -27,6 +29,12 @@ void toggleFavorite(MainWindow &window, QPushButton *button, int postId, QWidget
 // Follow: "已关注" or "关注" from the answer; with markPosts, every feed post of
 // the user gets the new state. A failure warns under the title "关注".
 void toggleFollow(MainWindow &window, QPushButton *button, int userId, QWidget *warningParent, bool markPosts);
+// The follow button of a user's profile: as toggleFollow with markPosts, and
+// while the request runs the button reads "处理中…"; a failure puts the old
+// text back, a success hands the user's new follower count to followers.
+// Nothing happens when the button is disabled.
+void toggleProfileFollow(MainWindow &window, QPushButton *button, int userId, QWidget *warningParent,
+                         std::function<void(int)> followers);
 
 // Downloads the post's picture into the label at the size fit gives for the
 // picture's own size; a failed download or bytes that are no picture hide it.

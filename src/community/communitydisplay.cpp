@@ -20,18 +20,26 @@ QLabel *makeBadge(const QString &text, const QString &color, QWidget *parent)
     return label;
 }
 
-QString communityTimeText(const QString &stamp)
+QDateTime serviceTimeUtc(const QString &stamp)
 {
     const QString t = stamp.trimmed();
     if (t.isEmpty())
-        return QString();
+        return QDateTime();
     QDateTime when = QDateTime::fromString(t, Qt::ISODate);
     if (!when.isValid())
         when = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!when.isValid())
-        return t;
+        return QDateTime();
     if (when.timeSpec() == Qt::LocalTime)
         when.setTimeSpec(Qt::UTC);
+    return when.toUTC();
+}
+
+QString communityTimeText(const QString &stamp)
+{
+    const QDateTime when = serviceTimeUtc(stamp);
+    if (!when.isValid())
+        return stamp.trimmed();
     return when.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 class QLabel;
@@ -19,6 +20,10 @@ QLabel *makeBadge(const QString &text, const QString &color, QWidget *parent);
 // "yyyy-MM-dd HH:mm:ss" are read; a time without zone is UTC. Blank gives an
 // empty text; anything unreadable is returned trimmed as it came.
 QString communityTimeText(const QString &stamp);
+
+// The instant a service timestamp names, in UTC (read as above); invalid
+// when it is blank or unreadable.
+QDateTime serviceTimeUtc(const QString &stamp);
 
 // The text on one line: trimmed, line feeds as spaces, runs of spaces as one,
 // cut to limit UTF-16 units (never inside a surrogate pair) and ended with

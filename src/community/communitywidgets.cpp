@@ -4,6 +4,7 @@
 #include "community/communitytexts.h"
 #include "story/presentation/avatarhelpers.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -91,6 +92,17 @@ QScrollArea *columnScrollArea(QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return scroll;
+}
+
+QDialog *modalDialog(QWidget *parent, const char *objectName, const QString &title, const QSize &size)
+{
+    auto *dialog = new QDialog(parent);
+    if (objectName)
+        dialog->setObjectName(QLatin1String(objectName));
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    dialog->resize(size);
+    return dialog;
 }
 
 }  // namespace communitywidget

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
+class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -43,5 +45,9 @@ QVBoxLayout *listLayout(QWidget *box, int spacing);
 // A scroll area for one column: resizable content, no frame, never a
 // horizontal scroll bar.
 QScrollArea *columnScrollArea(QWidget *parent);
+
+// A modal dialog, child of parent, with the object name its style hooks on,
+// the window title and the initial size.
+QDialog *modalDialog(QWidget *parent, const char *objectName, const QString &title, const QSize &size);
 
 }  // namespace communitywidget

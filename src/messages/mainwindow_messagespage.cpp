@@ -4,6 +4,7 @@
 
 #include "app/modal.h"
 #include "community/communitydisplay.h"
+#include "messages/inboxsignin.h"
 #include "messages/inboxtexts.h"
 #include "messages/messagelists.h"
 #include "messages/messagescards.h"
@@ -124,7 +125,7 @@ void MainWindow::buildMessagesPage()
     m_messagesState.badgeTimer = new QTimer(this);
     m_messagesState.badgeTimer->setInterval(30000);
     connect(m_messagesState.badgeTimer, &QTimer::timeout, this, [this] {
-        if (m_community && m_community->hasToken() && !m_offlineMode)
+        if (inboxSignedIn(*this))
             refreshMessageBadge();
     });
     m_messagesState.badgeTimer->start();
@@ -137,8 +138,7 @@ void MainWindow::openMessagesPage()
 {
     if (!m_messagesPage)
         return;
-    const auto signedIn = [this] { return m_community && m_community->hasToken() && !m_offlineMode; };
-    if (!signedIn()) {
+    if (!inboxSignedIn(*this)) {
         modal::information(this, QStringLiteral("社区未连接"), QStringLiteral("登录社区之后才能看消息。"));
         syncNavCheckedToPage();
         return;
@@ -155,12 +155,11 @@ void MainWindow::openMessagesPage()
         if (m_notifyToastTimer)
             m_notifyToastTimer->stop();
     }
-    if (signedIn()) {
-        m_community->markNotificationsRead([this, signedIn](bool ok, const QJsonObject &, const QString &) {
+    if (inboxSignedIn(*this)) {
+        m_community->markNotificationsRead([this](bool ok, const QJsonObject &, const QString &) {
             if (ok)
                 refreshMessagesPage();
-            if (signedIn())
-                refreshMessageBadge();
+            refreshMessageBadge();
         });
     }
     refreshMessageBadge();

@@ -10,6 +10,10 @@ void MainWindow::applyTheme(const QString &themeId)
     const QString key = normalizeThemeId(themeId);
     const bool changed = key != m_theme;
     m_theme = key;
+    // The transcript is drawn again below; emptied first, its old blocks are
+    // not laid out again for the new sheet's fonts on the way.
+    if (changed && m_chatView && !m_busy && (!m_history.isEmpty() || m_sessionId > 0))
+        m_transcript.setAside();
     applyAppTheme(key);
 
     if (m_chatView)
@@ -18,7 +22,7 @@ void MainWindow::applyTheme(const QString &themeId)
         if (!m_history.isEmpty()) {
             rebuildChatWithPortraits();
         } else if (m_sessionId > 0) {
-            m_chatView->clear();
+            m_transcript.clear();
             appendPrelude();
         }
     }

@@ -159,8 +159,10 @@ QString installThemeStyle(QApplication *app, const QString &themeId)
     const QString sheet = composeAppStyleSheet(themeId);
     if (!app)
         app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (app)
+    if (app) {
+        keepThemeTexturesDecoded(themeId);
         app->setStyleSheet(sheet);
+    }
     return sheet;
 }
 

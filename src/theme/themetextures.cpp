@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -109,6 +110,32 @@ void storeTexture(const QImage &image, const QString &path)
 }
 
 }  // namespace
+
+qint64 themeTextureBytes(const QString &theme)
+{
+    const bool mist = normalizeThemeId(theme) == QLatin1String("mist");
+    qint64 bytes = 0;
+    Recipe recipe;
+    for (const char *part : {"btn", "btnHover", "card", "bg"}) {
+        const QString name = QLatin1String(part);
+        if (mist && (name == QLatin1String("card") || name == QLatin1String("bg")))
+            continue;
+        if (recipeFor(name, &recipe))
+            bytes += qint64(recipe.width) * recipe.height * 4;
+    }
+    if (recipeFor(QStringLiteral("preview"), &recipe))
+        bytes += 4 * qint64(recipe.width) * recipe.height * 4;
+    return bytes;
+}
+
+void keepThemeTexturesDecoded(const QString &theme)
+{
+    // Qt's own cached pictures (icons, style pieces) keep the room they had.
+    static const int ownLimitKiB = QPixmapCache::cacheLimit();
+    const qint64 needKiB = themeTextureBytes(theme) / 1024;
+    QPixmapCache::clear();
+    QPixmapCache::setCacheLimit(int(ownLimitKiB + needKiB));
+}
 
 QString themeTextureFolder()
 {

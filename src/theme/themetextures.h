@@ -20,6 +20,17 @@ QString themeTextureFolder();
 // could not be written, and a style sheet naming it then shows its colour alone.
 QString themeTexturePath(const QString &theme, const QString &part);
 
+// The bytes the theme's textures take decoded: the parts its style sheet
+// names ("btn" and "btnHover", for themes other than mist also "card" and
+// "bg") and the theme picker's previews of all four themes.
+qint64 themeTextureBytes(const QString &theme);
+
+// Makes room in Qt's pixmap cache for the theme's decoded textures, so every
+// widget's polish finds them there instead of decoding the files again, and
+// lets go of the pictures of the theme before. Called before the theme's
+// style sheet is installed.
+void keepThemeTexturesDecoded(const QString &theme);
+
 // Paints the texture of the theme and part (premultiplied ARGB32). A part that
 // is not one of the five gives a null image.
 QImage themeMakeTexture(const QString &theme, const QString &part);

@@ -137,8 +137,12 @@ void TestMePage::threeVariants()
         QTest::mouseClick(window.m_offlineButton, Qt::LeftButton);
     }
     openMeByClick(window);
-    if (signedIn)
+    if (signedIn) {
+        // The counts come from separate requests: wait for each of them.
         QTRY_COMPARE(window.m_statFavorites->text(), QStringLiteral("1"));
+        QTRY_COMPARE(window.m_statFollowing->text(), QStringLiteral("1"));
+        QTRY_COMPARE(window.m_statFollowers->text(), QStringLiteral("1"));
+    }
     QCoreApplication::processEvents();
 
     // The page now has its size; a refresh paints the banner at it.

@@ -433,8 +433,9 @@ void TestCommentThreadWindow::rejectedCommentKeepsTheText()
 {
     seedWorld();
     f.service->setBlockedWords({QStringLiteral("坏话")});
-    f.signIn(m_qi);
+    MainWindow &w = f.signIn(m_qi);
     const int boxesBefore = int(f.seen.size());
+    const int badgeAsks = f.requestsTo("GET", QStringLiteral("/api/messages/unread"));
     openPost([&](QDialog *d) {
         [&] {
             QVERIFY(waitUntil([&] { return loaded(d); }));
@@ -457,6 +458,9 @@ void TestCommentThreadWindow::rejectedCommentKeepsTheText()
     // No box: only the post view itself went through the modal seam.
     QCOMPARE(int(f.seen.size()), boxesBefore + 1);
     QCOMPARE(f.service->unreadNotifications(m_qi), 1);
+    // The badge was asked again and carries the rejection's notice.
+    QTRY_VERIFY_WITH_TIMEOUT(f.requestsTo("GET", QStringLiteral("/api/messages/unread")) > badgeAsks, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.m_moderationUnread, 1, 10000);
 }
 
 void TestCommentThreadWindow::failedSendKeepsTextAndTarget()
@@ -725,6 +729,7 @@ void TestCommentThreadWindow::answersAfterTheViewClosed()
     });
     QVERIFY(!view);
     const int boxes = int(f.seen.size());
+    const int badgeAsks = f.requestsTo("GET", QStringLiteral("/api/messages/unread"));
     f.waitForFeed();
     QTRY_COMPARE_WITH_TIMEOUT(*answers, 1, 10000);
     QTest::qWait(50);
@@ -732,6 +737,7 @@ void TestCommentThreadWindow::answersAfterTheViewClosed()
     QCOMPARE(int(f.seen.size()), boxes);
     if (pending != QLatin1String("load"))
         QCOMPARE(f.requestsTo("GET", commentsPath()), loads);
+    QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/messages/unread")), badgeAsks);
     QVERIFY(w.findChildren<QDialog *>().isEmpty());
 }
 

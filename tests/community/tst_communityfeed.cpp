@@ -375,7 +375,13 @@ void TestCommunityFeed::favouritesEntryLeavesTheSearch()
     QVERIFY(!c.tabNewest->isChecked());
     QVERIFY(c.searchBackButton->isHidden());
     QVERIFY(c.communitySearch->text().isEmpty());
-    QCOMPARE(f.service->lastRequest().path, QStringLiteral("/api/me/favorites"));
+    // Opening the page also refreshes the message badge; of the rest, the
+    // last request is the favourites.
+    QStringList paths;
+    for (const auto &request : f.service->requests())
+        if (request.path != QLatin1String("/api/messages/unread") && request.path != QLatin1String("/api/groups"))
+            paths.append(request.path);
+    QCOMPARE(paths.last(), QStringLiteral("/api/me/favorites"));
     QCOMPARE(f.cardTitles(), QStringList{QStringLiteral("雨夜来信")});
 
     // Signed out it asks for a sign-in and changes nothing.

@@ -333,6 +333,9 @@ void TestComposerWindow::outcomes()
     });
     if (title.isEmpty()) {
         QCOMPARE(postsSent().size(), 2);
+        // A refusal's reason arrives as a notice: the badge is asked again.
+        if (answer == QLatin1String("rejected"))
+            QTRY_COMPARE_WITH_TIMEOUT(w.m_moderationUnread, 1, 10000);
         return;
     }
     QCOMPARE(int(f.seen.size()), boxes + 2);  // the composer and the box
@@ -507,6 +510,7 @@ void TestComposerWindow::answerAfterTheComposerClosed()
     }
     f.service->scriptOnce("POST", QStringLiteral("/api/posts"), late);
     MainWindow &w = f.signIn(m_alice);
+    const auto answers = f.countAnswers(QStringLiteral("/api/posts"));
     QPointer<QDialog> composer;
     QPointer<QPushButton> button;
     compose([&](QDialog *d) {
@@ -519,11 +523,16 @@ void TestComposerWindow::answerAfterTheComposerClosed()
     });
     QVERIFY(!composer && !button);
     const int boxes = int(f.seen.size());
-    QTRY_COMPARE_WITH_TIMEOUT(f.service->requests().size() > 0, true, 1000);
-    // The answer finds no dialog; the outcome of an accepted post is still told.
-    if (title.isEmpty()) {
-        QTest::qWait(900);
+    const int badgeAsks = f.requestsTo("GET", QStringLiteral("/api/messages/unread"));
+    // The answer finds no dialog; the outcome of an accepted post is still
+    // told, and a refusal still refreshes the badge.
+    if (answer == QLatin1String("rejected")) {
+        QTRY_VERIFY_WITH_TIMEOUT(f.requestsTo("GET", QStringLiteral("/api/messages/unread")) > badgeAsks, 10000);
         QCOMPARE(int(f.seen.size()), boxes);
+    } else if (title.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(*answers, 1, 10000);
+        QCOMPARE(int(f.seen.size()), boxes);
+        QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/messages/unread")), badgeAsks);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(f.boxes(title), 1, 10000);
         QCOMPARE(f.lastBox(title).parent, &w);

@@ -489,6 +489,8 @@ void TestStoryShareWindow::outcomes()
     });
     QCOMPARE(postsSent().size(), 1);
     QCOMPARE(postsSent().first().json().value(QStringLiteral("title")).toString(), QStringLiteral("雨夜港（节选）"));
+    if (answer == QLatin1String("rejected"))
+        QTRY_COMPARE_WITH_TIMEOUT(w.m_moderationUnread, 1, 10000);
     if (title.isEmpty())
         return;
     const modal::Request box = f.lastBox(title);

@@ -240,6 +240,7 @@ struct FakeCommunityService::Model
     QStringList blockedWords;
     bool avatarReview = true;
     int recallLimitSeconds = 120;
+    int messageListLimit = MaxListed;
     QDateTime frozenNow;
 
     int nextUser = 1, nextPost = 1, nextComment = 1, nextMessage = 1, nextGroup = 1, nextSticker = 1,
@@ -973,6 +974,11 @@ QJsonObject FakeCommunityService::messageJson(int messageId, int viewerId) const
 void FakeCommunityService::setRecallLimitSeconds(int seconds)
 {
     d->recallLimitSeconds = qMax(0, seconds);
+}
+
+void FakeCommunityService::setMessageListLimit(int count)
+{
+    d->messageListLimit = count > 0 ? count : MaxListed;
 }
 
 int FakeCommunityService::createGroup(int ownerId, const QString &name, const QList<int> &memberIds)
@@ -1902,8 +1908,8 @@ FakeHttpServer::ScriptedReply FakeCommunityService::handle(const RecordedRequest
             for (auto it = m.messages.upperBound(since); it != m.messages.cend(); ++it)
                 if (m.inConversation(it.value(), viewer, peer))
                     found.append(&it.value());
-            if (found.size() > MaxListed)
-                found = found.mid(found.size() - MaxListed);
+            if (found.size() > m.messageListLimit)
+                found = found.mid(found.size() - m.messageListLimit);
             QJsonArray out;
             for (const Model::Message *msg : found)
                 out.append(m.messageJson(*msg, viewer));
@@ -2188,8 +2194,8 @@ FakeHttpServer::ScriptedReply FakeCommunityService::handle(const RecordedRequest
                 if (it->id > since)
                     found.append(&it.value());
             }
-            if (found.size() > MaxListed)
-                found = found.mid(found.size() - MaxListed);
+            if (found.size() > m.messageListLimit)
+                found = found.mid(found.size() - m.messageListLimit);
             QJsonArray out;
             for (const Model::Message *msg : found)
                 out.append(m.messageJson(*msg, viewer));

@@ -154,6 +154,9 @@ public:
     QJsonObject messageJson(int messageId, int viewerId) const;
     // Recalls are refused after this many seconds; 0 allows any age (default 120).
     void setRecallLimitSeconds(int seconds);
+    // Most messages one private or group message list returns, the newest
+    // ones (default 200; 0 or less restores it).
+    void setMessageListLimit(int count);
 
     // --- Groups -------------------------------------------------------------
     int createGroup(int ownerId, const QString &name, const QList<int> &memberIds);

@@ -182,6 +182,42 @@ void FakeHttpServer::clearScripts()
     m_scripts.clear();
 }
 
+void FakeHttpServer::holdAnswers(const QByteArray &verb, const QString &path)
+{
+    m_holds.append({verb.toUpper(), path});
+}
+
+int FakeHttpServer::releaseHeld(const QString &path)
+{
+    for (qsizetype i = m_holds.size() - 1; i >= 0; --i) {
+        if (m_holds.at(i).second == path)
+            m_holds.removeAt(i);
+    }
+    QList<Held> due;
+    for (qsizetype i = 0; i < m_held.size();) {
+        if (m_held.at(i).path == path)
+            due.append(m_held.takeAt(i));
+        else
+            ++i;
+    }
+    int sent = 0;
+    for (const Held &held : due) {
+        if (!held.socket || !m_connections.contains(held.socket.data()))
+            continue;
+        sendReply(held.socket.data(), held.reply, held.keepAlive, held.head);
+        ++sent;
+    }
+    return sent;
+}
+
+int FakeHttpServer::heldCount(const QString &path) const
+{
+    int n = 0;
+    for (const Held &held : m_held)
+        n += held.path == path;
+    return n;
+}
+
 void FakeHttpServer::setMaxBodyBytes(qint64 bytes)
 {
     m_maxBodyBytes = qMax<qint64>(0, bytes);
@@ -447,6 +483,12 @@ void FakeHttpServer::dispatch(QTcpSocket *socket, const RecordedRequest &request
         reply = handle(request);
     if (!guard || !m_connections.contains(socket))
         return;
+    for (const auto &hold : m_holds) {
+        if ((hold.first.isEmpty() || hold.first == request.verb) && hold.second == request.path) {
+            m_held.append(Held{QPointer<QTcpSocket>(socket), request.path, reply, keepAlive, request.verb == "HEAD"});
+            return;
+        }
+    }
     if (reply.dropConnection) {
         m_pendingDrop = DroppedRequest{request.verb, request.rawPath + '?' + request.query, request.body, 0, 0};
     }

@@ -90,6 +90,15 @@ public:
     void scriptOnce(const QByteArray &verb, const QString &path, const ScriptedReply &reply);
     void clearScripts();
 
+    // Answers (scripted or not) to requests with this verb and exact path
+    // wait, their connection kept busy, until releaseHeld() sends them; so a
+    // test decides the order in which answers of parallel requests arrive.
+    void holdAnswers(const QByteArray &verb, const QString &path);
+    // Sends the held answers of the path in the order their requests came,
+    // and stops holding it. Returns how many were sent.
+    int releaseHeld(const QString &path);
+    int heldCount(const QString &path) const;
+
     void setMaxBodyBytes(qint64 bytes);  // default 32 MiB
     qint64 maxBodyBytes() const;
 
@@ -139,6 +148,16 @@ private:
     QList<RecordedRequest> m_requests;
     qint64 m_recordedBytes = 0;
     QList<Script> m_scripts;
+    struct Held
+    {
+        QPointer<QTcpSocket> socket;
+        QString path;
+        ScriptedReply reply;
+        bool keepAlive = false;
+        bool head = false;
+    };
+    QList<QPair<QByteArray, QString>> m_holds;  // verb and path
+    QList<Held> m_held;
     QList<DroppedRequest> m_dropped;
     DroppedRequest m_pendingDrop;
     qint64 m_maxBodyBytes = 32LL * 1024 * 1024;

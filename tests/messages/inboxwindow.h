@@ -10,6 +10,7 @@
 #include "support/testenv.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
@@ -81,6 +82,14 @@ inline QStringList labelTexts(QWidget *widget)
         if (!label->text().isEmpty())
             out.append(label->text());
     return out;
+}
+
+// A left-button release on the widget, as a click ends.
+inline void release(QWidget *widget)
+{
+    QMouseEvent event(QEvent::MouseButtonRelease, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
 }
 
 inline QPushButton *buttonNamed(QWidget *widget, const QString &text)

@@ -240,15 +240,21 @@ void TestMessagesPage::openRefreshesMarksReadAndRefreshesAgain()
     QVERIFY(resultsOf(first[HistoryCard])->isHidden());
 
     // One refresh asks for the four cards' data; the page then marks the
-    // notifications read, and that answer refreshes once more.
+    // notifications read, and that answer refreshes once more. The badge is
+    // refreshed along the way: each time once the unread counts and once
+    // the groups, which the groups card asks for too.
     const QStringList cardRequests{"GET /api/notifications", "GET /api/me/following",
-                                   "GET /api/messages/conversations", "GET /api/groups"};
+                                   "GET /api/messages/conversations"};
     QVERIFY(m_service->waitForRequests(9, 10000));
     QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 15000);
-    const QStringList requests = pageRequests(*m_service);
-    QCOMPARE(requests.size(), 9);
-    QCOMPARE(sorted(requests.mid(0, 5)), sorted(cardRequests + QStringList{"POST /api/notifications/read"}));
-    QCOMPARE(sorted(requests.mid(5)), sorted(cardRequests));
+    QStringList requests = pageRequests(*m_service);
+    const int badgeRefreshes = requests.removeAll(QStringLiteral("GET /api/messages/unread"));
+    const int groupLists = requests.removeAll(QStringLiteral("GET /api/groups"));
+    QVERIFY(badgeRefreshes >= 4);
+    QCOMPARE(groupLists, badgeRefreshes + 2);
+    QCOMPARE(requests.size(), 7);
+    QCOMPARE(sorted(requests.mid(0, 4)), sorted(cardRequests + QStringList{"POST /api/notifications/read"}));
+    QCOMPARE(sorted(requests.mid(4)), sorted(cardRequests));
     QCOMPARE(m_service->unreadNotifications(m_alice), 0);
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -479,6 +485,8 @@ void TestMessagesPage::emptyAndFailedAnswers()
     m_service->scriptOnce("GET", QStringLiteral("/api/messages/conversations"),
                           FakeHttpServer::jsonReply(500, {{"ok", false}, {"error", "私聊列表坏了"}}));
     m_service->scriptOnce("GET", QStringLiteral("/api/me/following"), FakeHttpServer::jsonReply(503, {}));
+    // The badge asks for the groups as well, in either order with the card.
+    m_service->scriptOnce("GET", QStringLiteral("/api/groups"), FakeHttpServer::jsonReply(502, {}));
     m_service->scriptOnce("GET", QStringLiteral("/api/groups"), FakeHttpServer::jsonReply(502, {}));
     window.refreshMessagesPage();
     QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 15000);

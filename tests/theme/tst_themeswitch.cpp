@@ -3,7 +3,9 @@
 #include "support/testenv.h"
 #include "theme/themedialog.h"
 #include "theme/themestyle.h"
+#include "theme/themetextures.h"
 
+#include <QPixmap>
 #include <QPushButton>
 #include <QTextBrowser>
 
@@ -18,6 +20,7 @@ private slots:
     void applyThemeRestylesAndRemembers_data();
     void applyThemeRestylesAndRemembers();
     void pickerAppliesTheChosenCard();
+    void texturesAreDecodedOncePerTheme();
 };
 
 void TestThemeSwitch::applyThemeRestylesAndRemembers_data()
@@ -59,6 +62,33 @@ void TestThemeSwitch::pickerAppliesTheChosenCard()
     window.openThemeDialog();
     QCOMPARE(window.m_theme, themeOptions().at(3).key);
     QCOMPARE(QSettings().value(QStringLiteral("ui/theme")).toString(), themeOptions().at(3).key);
+}
+
+void TestThemeSwitch::texturesAreDecodedOncePerTheme()
+{
+    // Every widget whose rule names a texture loads it by its path; a load
+    // that finds the decoded picture shares it (the same cache key), one that
+    // does not decodes the file again.
+    const auto sharedLoad = [](const QString &theme, const QString &part) {
+        const QString path = themeTexturePath(theme, part);
+        const QPixmap first(path);
+        const QPixmap second(path);
+        return !first.isNull() && first.cacheKey() == second.cacheKey();
+    };
+    MainWindow window;
+    window.show();
+    for (const QString &theme : {QStringLiteral("bookcase"), QStringLiteral("starry"), QStringLiteral("arcane")}) {
+        window.applyTheme(theme);
+        for (const QString &part : {QStringLiteral("bg"), QStringLiteral("card"), QStringLiteral("btn"),
+                                    QStringLiteral("btnHover")})
+            QVERIFY2(sharedLoad(theme, part), qPrintable(theme + QLatin1Char('/') + part));
+    }
+
+    // The pictures of the theme before are let go.
+    const QPixmap held(themeTexturePath(QStringLiteral("arcane"), QStringLiteral("bg")));
+    window.applyTheme(QStringLiteral("mist"));
+    QVERIFY(QPixmap(themeTexturePath(QStringLiteral("arcane"), QStringLiteral("bg"))).cacheKey() != held.cacheKey());
+    QVERIFY(sharedLoad(QStringLiteral("mist"), QStringLiteral("btn")));
 }
 
 LOOMERY_TEST_MAIN(TestThemeSwitch)

@@ -45,11 +45,7 @@ void MainWindow::buildGamePage()
     connect(m_sendButton, &QPushButton::clicked, this, &MainWindow::onSendClicked);
     m_inputEdit->installEventFilter(this);
 
-    m_transcript.setView(m_chatView);
-    m_transcript.setResourceRegistrar([this](QTextDocument *) {
-        registerSelfAvatarResource();
-        registerPortraitResources();
-    });
+    setUpTranscript();
 
     m_dossierPane->setPortraits(&m_portraitBook);
     connect(m_dossierPane, &DossierPanel::portraitsChanged, this, &MainWindow::scheduleChatRebuild);

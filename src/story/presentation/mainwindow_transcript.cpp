@@ -39,6 +39,30 @@ void forgetCardsOfEarlierStory(MainWindow &w)
     w.m_transcriptGeneration = w.m_storyGeneration;
 }
 
+// The turn engine's marks are document positions: the start of the last
+// player line (where a rewind cuts) and of the reply after it. After the
+// document was drawn afresh they are found again by their history entries;
+// a mark that is not set stays unset unless `setAll`.
+void placeTurnMarks(MainWindow &w, bool setAll)
+{
+    const int lastLine = w.m_transcript.lastPlayerLine();
+    const int last = int(w.m_history.size()) - 1;
+    if (setAll || w.m_rewindPos >= 0)
+        w.m_rewindPos = lastLine >= 0 ? w.m_transcript.entryPosition(lastLine) : -1;
+    if (setAll || w.m_replyInsertPos >= 0)
+        w.m_replyInsertPos = last > lastLine ? w.m_transcript.entryPosition(last) : -1;
+}
+
+PortraitSource portraitSourceOf(const MainWindow &w)
+{
+    return [&w](const QString &speaker) { return w.portraitSrc(speaker); };
+}
+
+QString completionHtmlOf(const MainWindow &w)
+{
+    return completionCardHtml(w.m_storyState, w.m_playerName, w.m_day, w.m_storyDead);
+}
+
 // A card is kept with its place in the history, so a rebuild draws it again
 // where it stood.
 void appendCard(MainWindow &w, TranscriptDocument::CardKind kind, const QString &html)
@@ -56,17 +80,60 @@ QString MainWindow::htmlText(const QString &text)
     return ::htmlText(text);
 }
 
+void MainWindow::setUpTranscript()
+{
+    m_transcript.setView(m_chatView);
+    m_transcript.setResourceRegistrar([this](QTextDocument *) {
+        registerSelfAvatarResource();
+        registerPortraitResources();
+    });
+
+    TranscriptDocument::Drawing drawing;
+    drawing.styleSheet = [this] { return chatStyleForTheme(m_theme); };
+    drawing.prelude = [this] { return preludeHtml(preludeValues(*this)); };
+    drawing.playerLine = [this](const QString &line) {
+        return playerLineHtml(playerNameOrYou(m_playerName), line, g_playerPortrait,
+                              g_selfAvatarReady && !m_selfAvatar.isNull());
+    };
+    drawing.assistantReply = [this](const QString &reply) { return renderAssistantHtml(reply); };
+    drawing.completion = [this] { return m_storyFinished ? completionHtmlOf(*this) : QString(); };
+    m_transcript.setStory(&m_history, std::move(drawing));
+
+    // Blocks coming or going in front of the turn engine's anchors (older
+    // entries put in front, the oldest leaving) move them along.
+    m_transcript.setPositionListener([this](const TranscriptDocument::PositionMap &map) {
+        for (int *position : {&m_replyInsertPos, &m_replyBlockPos, &m_rewindPos}) {
+            if (*position >= 0)
+                *position = map(*position);
+        }
+    });
+}
+
+void MainWindow::drawTranscriptFromHistory()
+{
+    if (!m_chatView)
+        return;
+    forgetCardsOfEarlierStory(*this);
+    if (!m_history.isEmpty() && m_storyFinished && !m_transcript.hasCard(TranscriptDocument::CardKind::Completion))
+        m_transcript.keepCard(TranscriptDocument::CardKind::Completion, int(m_history.size()), completionHtmlOf(*this));
+    m_transcript.fill();
+    placeTurnMarks(*this, true);
+}
+
 void MainWindow::appendHtml(const QString &html)
 {
     if (!m_chatView || html.isEmpty())
         return;
     forgetCardsOfEarlierStory(*this);
-    m_transcript.append(html);
+    m_transcript.append(int(m_history.size()), html);
 }
 
 void MainWindow::appendPrelude()
 {
-    appendHtml(preludeHtml(preludeValues(*this)));
+    if (!m_chatView)
+        return;
+    forgetCardsOfEarlierStory(*this);
+    m_transcript.appendPrelude(preludeHtml(preludeValues(*this)));
 }
 
 void MainWindow::appendPlayerLine(const QString &line)
@@ -82,7 +149,7 @@ void MainWindow::appendPlayerLine(const QString &line)
 
 QString MainWindow::renderAssistantHtml(const QString &reply) const
 {
-    return assistantReplyHtml(reply, m_speaker, [this](const QString &speaker) { return portraitSrc(speaker); });
+    return assistantReplyHtml(reply, m_speaker, portraitSourceOf(*this));
 }
 
 void MainWindow::appendSystemNote(const QString &text)
@@ -104,8 +171,7 @@ void MainWindow::appendChapterCard(int act, const QString &chapter, const QStrin
 
 void MainWindow::appendCompletionNote()
 {
-    appendCard(*this, TranscriptDocument::CardKind::Completion,
-               completionCardHtml(m_storyState, m_playerName, m_day, m_storyDead));
+    appendCard(*this, TranscriptDocument::CardKind::Completion, completionHtmlOf(*this));
 }
 
 void MainWindow::beginAssistantStream()
@@ -113,7 +179,7 @@ void MainWindow::beginAssistantStream()
     if (!m_chatView)
         return;
     m_streamText.clear();
-    const TranscriptDocument::StreamAnchor anchor = m_transcript.openStream();
+    const TranscriptDocument::StreamAnchor anchor = m_transcript.openStream(int(m_history.size()));
     m_replyInsertPos = anchor.insertPos;
     m_replyBlockPos = anchor.blockPos;
 }
@@ -131,9 +197,11 @@ void MainWindow::replaceStreamPreview(const QString &html)
 
 void MainWindow::renderStreamPreview()
 {
-    if (m_replyBlockPos < 0)
+    if (m_replyBlockPos < 0 || !m_chatView)
         return;
-    replaceStreamPreview(renderAssistantHtml(streamPreviewText(m_streamText)));
+    // Row by row: a redraw touches only the rows of the reply that changed.
+    const QStringList rows = assistantReplyRows(streamPreviewText(m_streamText), m_speaker, portraitSourceOf(*this));
+    m_replyBlockPos = m_transcript.updateStream(m_replyBlockPos, rows);
 }
 
 void MainWindow::rebuildChatWithPortraits()
@@ -158,38 +226,8 @@ void MainWindow::rebuildChatWithPortraits()
         return;
     }
     forgetCardsOfEarlierStory(*this);
-
-    TranscriptDocument::RebuildParts parts;
-    parts.styleSheet = chatStyleForTheme(m_theme);
-    parts.preludeHtml = preludeHtml(preludeValues(*this));
-    const QString playerName = playerNameOrYou(m_playerName);
-    const bool ownAvatar = g_selfAvatarReady && !m_selfAvatar.isNull();
-    parts.playerLine = [playerName, ownAvatar](const QString &line) {
-        return playerLineHtml(playerName, line, g_playerPortrait, ownAvatar);
-    };
-    parts.assistantReply = [this](const QString &reply) { return renderAssistantHtml(reply); };
-    if (m_storyFinished)
-        parts.completionHtml = completionCardHtml(m_storyState, m_playerName, m_day, m_storyDead);
-
-    const QList<ChatMessage> history = m_history;
-    const QList<int> positions = m_transcript.rebuild(history, parts);
-
-    // The blocks moved: the turn engine's marks follow them, so a rewind
-    // still cuts at the last player line.
-    if (m_rewindPos >= 0 || m_replyInsertPos >= 0) {
-        int lastLine = -1;
-        int lastReply = -1;
-        for (int i = int(history.size()) - 1; i >= 0 && lastLine < 0; --i) {
-            if (history.at(i).role == QStringLiteral("user"))
-                lastLine = i;
-            else if (lastReply < 0)
-                lastReply = i;
-        }
-        if (m_rewindPos >= 0 && lastLine >= 0 && lastLine < positions.size() && positions.at(lastLine) >= 0)
-            m_rewindPos = positions.at(lastLine);
-        if (m_replyInsertPos >= 0 && lastReply >= 0 && lastReply < positions.size())
-            m_replyInsertPos = positions.at(lastReply);
-    }
+    m_transcript.rebuild();
+    placeTurnMarks(*this, false);
 }
 
 void MainWindow::scheduleChatRebuild()

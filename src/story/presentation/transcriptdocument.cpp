@@ -1,20 +1,97 @@
 #include "story/presentation/transcriptdocument.h"
 
-#include <QTextBlock>
+#include "story/presentation/transcripthtml.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
+#include <QTimer>
 
 #include <algorithm>
 
-TranscriptDocument::TranscriptDocument(QTextBrowser *view)
-    : m_view(view)
+namespace {
+
+// A player line that lies further back than this many windows is not kept
+// in reach of a rewind: the window would have to hold all of it.
+constexpr int kRewindReachWindows = 4;
+
+// Where positions go when pieces left the front of the document and the
+// piece that had begun at `oldStart` begins it now, without its separator.
+TranscriptDocument::PositionMap frontRemoved(int oldStart)
 {
+    return [oldStart](int p) {
+        if (p < oldStart)
+            return -1;
+        return p == oldStart ? 0 : p - oldStart - 1;
+    };
 }
+
+// Where positions go when pieces came in front of the document, the old
+// first piece now beginning (with a separator of its own) at `newStart`.
+TranscriptDocument::PositionMap frontInserted(int newStart)
+{
+    return [newStart](int p) { return p <= 0 ? newStart : p + newStart + 1; };
+}
+
+// The cell of the last table that stands inside another table, among the
+// blocks from `from` to `to`: a speech row's bubble.
+QTextTableCell lastNestedCell(QTextDocument *document, int from, int to)
+{
+    QTextTableCell found;
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        QTextTable *table = QTextCursor(block).currentTable();
+        if (table && qobject_cast<QTextTable *>(table->parentFrame()))
+            found = table->cellAt(block.position());
+    }
+    return found;
+}
+
+// Puts the text of the bubble of `row` into the bubble cell of the speech row
+// that begins at `rowStart`: the tables stay, so the document's frames do not
+// change. False when either has no bubble.
+bool replaceBubbleText(QTextDocument *document, int rowStart, const QString &row)
+{
+    const QTextTableCell live = lastNestedCell(document, rowStart, document->characterCount());
+    if (!live.isValid())
+        return false;
+    QTextDocument scratch;
+    QTextCursor(&scratch).insertFragment(QTextDocumentFragment::fromHtml(row, document));
+    const QTextTableCell drawn = lastNestedCell(&scratch, 0, scratch.characterCount());
+    if (!drawn.isValid())
+        return false;
+    QTextCursor source(&scratch);
+    source.setPosition(drawn.firstPosition());
+    source.setPosition(drawn.lastPosition(), QTextCursor::KeepAnchor);
+    QTextCursor target(document);
+    target.setPosition(live.firstPosition());
+    target.setPosition(live.lastPosition(), QTextCursor::KeepAnchor);
+    target.insertFragment(QTextDocumentFragment(source));
+    return true;
+}
+
+}  // namespace
+
+TranscriptDocument::TranscriptDocument() = default;
+
+TranscriptDocument::TranscriptDocument(QTextBrowser *view)
+{
+    setView(view);
+}
+
+TranscriptDocument::~TranscriptDocument() = default;
 
 void TranscriptDocument::setView(QTextBrowser *view)
 {
     m_view = view;
+    m_stream = Stream();
+    m_first = -1;
+    m_pieces.setDocument(view ? view->document() : nullptr);
+    m_pieces.adoptForeign();
+    connectView();
 }
 
 QTextBrowser *TranscriptDocument::view() const
@@ -22,45 +99,64 @@ QTextBrowser *TranscriptDocument::view() const
     return m_view;
 }
 
+void TranscriptDocument::setStory(const QList<ChatMessage> *history, Drawing drawing)
+{
+    m_history = history;
+    m_drawing = std::move(drawing);
+}
+
+void TranscriptDocument::connectView()
+{
+    m_viewContext = std::make_unique<QObject>();
+    if (!m_view)
+        return;
+    QScrollBar *bar = m_view->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::valueChanged, m_viewContext.get(), [this] { scheduleOlderCheck(); });
+    QObject::connect(bar, &QScrollBar::rangeChanged, m_viewContext.get(), [this] { scheduleOlderCheck(); });
+}
+
+void TranscriptDocument::scheduleOlderCheck()
+{
+    if (m_olderCheckPending || m_editing || m_first <= 0)
+        return;
+    m_olderCheckPending = true;
+    QTimer::singleShot(0, m_viewContext.get(), [this] {
+        m_olderCheckPending = false;
+        checkOlder();
+    });
+}
+
+// Near the top means within one viewport of it; a document shorter than the
+// viewport is always near the top. A hidden view loads nothing.
+void TranscriptDocument::checkOlder()
+{
+    if (!m_view || !m_view->isVisible() || m_first <= 0)
+        return;
+    if (m_view->verticalScrollBar()->value() > m_view->viewport()->height())
+        return;
+    showOlder();
+}
+
+void TranscriptDocument::sync()
+{
+    if (!m_view)
+        return;
+    QTextDocument *document = m_view->document();
+    if (m_pieces.document() != document) {
+        m_pieces.setDocument(document);
+    } else if (m_pieces.accounted() == m_pieces.end()) {
+        return;
+    }
+    // Something else wrote the document (cleared it, most often).
+    m_stream = Stream();
+    m_first = -1;
+    m_pieces.adoptForeign();
+}
+
 void TranscriptDocument::registerResources()
 {
     if (m_view && m_registrar)
         m_registrar(m_view->document());
-}
-
-// HTML inserted into a block that already exists merges its first paragraph
-// into that block, which keeps its own format: a centred paragraph would come
-// out left-aligned. So the block takes the paragraph's format first, read
-// where nothing is merged: at the start of an empty document.
-TranscriptDocument::Parsed TranscriptDocument::parse(const QString &html, QTextDocument *document)
-{
-    Parsed parsed;
-    parsed.fragment = QTextDocumentFragment::fromHtml(html, document);
-    QTextDocument scratch;
-    QTextCursor(&scratch).insertFragment(parsed.fragment);
-    parsed.leadingFormat = scratch.begin().blockFormat();
-    return parsed;
-}
-
-void TranscriptDocument::insertAtEnd(QTextCursor &cursor, const Parsed &parsed, bool centred)
-{
-    QTextDocument *document = cursor.document();
-    cursor.movePosition(QTextCursor::End);
-    if (document->isEmpty())
-        cursor.setBlockFormat(parsed.leadingFormat);
-    else
-        cursor.insertBlock(parsed.leadingFormat);
-    const int start = cursor.position();
-    cursor.insertFragment(parsed.fragment);
-    if (!centred)
-        return;
-    // The cards stand in the middle of the page, like the narration.
-    QTextBlockFormat centre;
-    centre.setAlignment(Qt::AlignHCenter);
-    QTextCursor cards(document);
-    cards.setPosition(start);
-    cards.setPosition(cursor.position(), QTextCursor::KeepAnchor);
-    cards.mergeBlockFormat(centre);
 }
 
 void TranscriptDocument::scrollToEnd()
@@ -71,25 +167,192 @@ void TranscriptDocument::scrollToEnd()
     m_view->ensureCursorVisible();
 }
 
-void TranscriptDocument::append(const QString &html)
+void TranscriptDocument::notify(const PositionMap &map)
 {
-    if (!m_view || html.isEmpty())
-        return;
+    if (m_positionListener)
+        m_positionListener(map);
+}
+
+int TranscriptDocument::historySize() const
+{
+    return m_history ? int(m_history->size()) : 0;
+}
+
+int TranscriptDocument::nextIndex() const
+{
+    if (m_history)
+        return historySize();
+    int next = std::max(0, m_first);
+    for (const Piece &piece : m_pieces.pieces()) {
+        if (piece.kind == Kind::Entry)
+            next = std::max(next, piece.historyIndex + 1);
+    }
+    return next;
+}
+
+int TranscriptDocument::lastPlayerLine() const
+{
+    if (!m_history)
+        return -1;
+    for (int i = historySize() - 1; i >= 0; --i) {
+        if (m_history->at(i).role == QLatin1String("user"))
+            return i;
+    }
+    return -1;
+}
+
+int TranscriptDocument::windowStart(int end, int entries) const
+{
+    int start = std::max(0, end - std::max(1, entries));
+    const int line = lastPlayerLine();
+    if (line >= 0 && line < start && end - line <= kRewindReachWindows * std::max(1, entries))
+        start = line;
+    return start;
+}
+
+QList<TranscriptPieces::Piece> TranscriptDocument::wanted(int from, int to, bool withEnd) const
+{
+    QList<Piece> out;
+    to = std::min(to, historySize());
+    if (from == 0 && m_drawing.prelude) {
+        Piece prelude;
+        prelude.kind = Kind::Prelude;
+        prelude.html = m_drawing.prelude();
+        if (!prelude.html.isEmpty())
+            out.append(prelude);
+    }
+
+    QList<const Card *> ordered;
+    for (const Card &card : m_cards) {
+        if (card.historyIndex >= from && card.historyIndex <= to)
+            ordered.append(&card);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Card *a, const Card *b) { return a->historyIndex < b->historyIndex; });
+    qsizetype next = 0;
+    const auto cardsUpTo = [&](int index) {
+        while (next < ordered.size() && ordered.at(next)->historyIndex <= index) {
+            const Card *card = ordered.at(next++);
+            Piece piece;
+            piece.kind = Kind::Card;
+            piece.historyIndex = card->historyIndex;
+            piece.html = card->html;
+            piece.centred = true;
+            out.append(piece);
+        }
+    };
+
+    for (int i = std::max(0, from); i < to; ++i) {
+        cardsUpTo(i);
+        const ChatMessage &entry = m_history->at(i);
+        Piece piece;
+        piece.kind = Kind::Entry;
+        piece.historyIndex = i;
+        if (entry.role == QLatin1String("user")) {
+            if (m_drawing.playerLine)
+                piece.html = m_drawing.playerLine(entry.content);
+        } else if (m_drawing.assistantReply) {
+            piece.html = m_drawing.assistantReply(entry.content);
+        }
+        if (!piece.html.isEmpty())
+            out.append(piece);
+    }
+    if (!withEnd)
+        return out;
+    cardsUpTo(to);
+    if (m_drawing.completion && !hasCard(CardKind::Completion)) {
+        Piece completion;
+        completion.kind = Kind::Card;
+        completion.historyIndex = to;
+        completion.html = m_drawing.completion();
+        completion.centred = true;
+        if (!completion.html.isEmpty())
+            out.append(completion);
+    }
+    return out;
+}
+
+void TranscriptDocument::insertPiece(int i, const Piece &piece)
+{
+    QTextDocument *document = m_view->document();
+    if (m_pieces.isEmpty()) {
+        m_first = piece.kind == Kind::Prelude ? 0 : piece.historyIndex;
+        m_styleSheet = document->defaultStyleSheet();
+        m_mixedStyles = false;
+    } else if (document->defaultStyleSheet() != m_styleSheet) {
+        m_mixedStyles = true;
+    }
+    m_pieces.insert(i, piece, TranscriptPieces::parse(piece.html, document));
+}
+
+void TranscriptDocument::appendPiece(Kind kind, int historyIndex, const QString &html)
+{
+    sync();
     registerResources();
-    QTextCursor cursor(m_view->document());
-    insertAtEnd(cursor, parse(html, m_view->document()), false);
+    // An entry or a card at the end: the document may have grown far past
+    // the window by now.
+    if (kind != Kind::Prelude)
+        trim(m_window.entries + m_window.entries / 2);
+    Piece piece;
+    piece.kind = kind;
+    piece.historyIndex = historyIndex;
+    piece.html = html;
+    piece.centred = kind == Kind::Card;
+    m_stream = Stream();
+    insertPiece(m_pieces.count(), piece);
     scrollToEnd();
+}
+
+void TranscriptDocument::trim(int limit)
+{
+    if (m_first < 0 || !m_history)
+        return;
+    const int end = historySize();
+    if (end - m_first <= limit)
+        return;
+    const int first = windowStart(end, m_window.entries);
+    if (first <= m_first)
+        return;
+    int k = 0;
+    while (k < m_pieces.count()) {
+        const Piece &piece = m_pieces.at(k);
+        if ((piece.kind == Kind::Entry || piece.kind == Kind::Card) && piece.historyIndex >= first)
+            break;
+        ++k;
+    }
+    if (k == 0 || k == m_pieces.count())
+        return;
+    const int oldStart = m_pieces.start(k);
+    m_pieces.remove(0, k);
+    m_first = first;
+    notify(frontRemoved(oldStart));
+}
+
+void TranscriptDocument::appendPrelude(const QString &html)
+{
+    if (m_view && !html.isEmpty())
+        appendPiece(Kind::Prelude, -1, html);
+}
+
+void TranscriptDocument::append(int historyIndex, const QString &html)
+{
+    if (m_view && !html.isEmpty())
+        appendPiece(Kind::Entry, historyIndex, html);
 }
 
 void TranscriptDocument::appendCard(CardKind kind, int historyIndex, const QString &html)
 {
     if (!m_view || html.isEmpty())
         return;
+    keepCard(kind, historyIndex, html);
+    appendPiece(Kind::Card, m_cards.last().historyIndex, html);
+}
+
+void TranscriptDocument::keepCard(CardKind kind, int historyIndex, const QString &html)
+{
+    if (!m_view || html.isEmpty())
+        return;
     m_cards.append(Card{kind, std::max(0, historyIndex), html});
-    registerResources();
-    QTextCursor cursor(m_view->document());
-    insertAtEnd(cursor, parse(html, m_view->document()), true);
-    scrollToEnd();
 }
 
 bool TranscriptDocument::hasCard(CardKind kind) const
@@ -102,20 +365,58 @@ void TranscriptDocument::dropCardsAfter(int historySize)
     m_cards.removeIf([historySize](const Card &card) { return card.historyIndex > historySize; });
 }
 
-TranscriptDocument::StreamAnchor TranscriptDocument::openStream()
+int TranscriptDocument::entryPosition(int historyIndex) const
+{
+    if (!m_view || m_first < 0 || historyIndex < m_first || historyIndex > nextIndex())
+        return -1;
+    int position = 0;
+    for (const Piece &piece : m_pieces.pieces()) {
+        if ((piece.kind == Kind::Entry && piece.historyIndex >= historyIndex)
+            || (piece.kind == Kind::Card && piece.historyIndex > historyIndex))
+            return position;
+        position += piece.length;
+    }
+    return position;
+}
+
+int TranscriptDocument::streamPiece() const
+{
+    return m_stream.open && !m_pieces.isEmpty() ? m_pieces.count() - 1 : -1;
+}
+
+int TranscriptDocument::streamBlockPos() const
+{
+    const int piece = streamPiece();
+    return piece < 0 ? -1 : m_pieces.start(piece) + m_stream.blockOffset;
+}
+
+TranscriptDocument::StreamAnchor TranscriptDocument::openStream(int historyIndex)
 {
     StreamAnchor anchor;
     if (!m_view)
         return anchor;
-    QTextDocument *document = m_view->document();
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
-    anchor.insertPos = cursor.position();
-    if (!document->isEmpty())
-        cursor.insertBlock();
-    anchor.blockPos = cursor.position();
-    m_view->setTextCursor(cursor);
-    m_view->ensureCursorVisible();
+    sync();
+    // A reply starts at the end, where the reader is taken: the document goes
+    // back to the window, so the preview redraws cost the same at any length.
+    trim(m_window.entries);
+
+    Piece piece;
+    piece.kind = Kind::Entry;
+    piece.historyIndex = historyIndex;
+    if (m_pieces.isEmpty()) {
+        m_first = historyIndex;
+        m_styleSheet = m_view->document()->defaultStyleSheet();
+        m_mixedStyles = false;
+    }
+    m_pieces.appendEmptyBlock(piece);
+
+    m_stream = Stream();
+    m_stream.open = true;
+    const int last = m_pieces.count() - 1;
+    m_stream.blockOffset = m_pieces.at(last).length;
+    anchor.insertPos = m_pieces.start(last);
+    anchor.blockPos = anchor.insertPos + m_stream.blockOffset;
+    scrollToEnd();
     return anchor;
 }
 
@@ -124,22 +425,108 @@ int TranscriptDocument::replaceFrom(int blockPos, const QString &html)
     if (!m_view)
         return blockPos;
     if (blockPos < 0) {
-        append(html);
+        append(nextIndex(), html);
         return blockPos;
     }
+    sync();
     registerResources();
-    QTextDocument *document = m_view->document();
-    blockPos = std::min(blockPos, document->characterCount() - 1);
+    bool exact = m_stream.open && blockPos == streamBlockPos();
+    if (!exact) {
+        // The anchor does not match the open area (the document was cleared
+        // meanwhile): the area starts where the anchor points, clamped.
+        blockPos = std::clamp(blockPos, 0, m_pieces.end());
+        m_pieces.cutFrom(blockPos);
+        if (m_pieces.isEmpty()) {
+            Piece piece;
+            piece.kind = Kind::Entry;
+            piece.historyIndex = nextIndex();
+            m_first = piece.historyIndex;
+            m_styleSheet = m_view->document()->defaultStyleSheet();
+            m_mixedStyles = false;
+            m_pieces.appendEmptyBlock(piece);
+            exact = true;
+        }
+        const int last = m_pieces.count() - 1;
+        m_stream = Stream();
+        m_stream.open = true;
+        m_stream.blockOffset = blockPos - m_pieces.start(last);
+    }
 
+    QTextDocument *document = m_view->document();
     QTextCursor cursor(document);
+    cursor.beginEditBlock();
     cursor.setPosition(blockPos);
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     if (!html.isEmpty()) {
-        const Parsed parsed = parse(html, document);
-        cursor.setBlockFormat(parsed.leadingFormat);
+        const TranscriptPieces::Parsed parsed = TranscriptPieces::parse(html, document);
+        cursor.setBlockFormat(parsed.leadingBlock);
         cursor.insertFragment(parsed.fragment);
     }
+    cursor.endEditBlock();
+    m_pieces.lastChanged(exact ? html : QString());
+    m_stream.rows.clear();
+    m_stream.rowOffsets.clear();
+    m_view->setTextCursor(cursor);
+    m_view->ensureCursorVisible();
+    return blockPos;
+}
+
+int TranscriptDocument::updateStream(int blockPos, const QStringList &rows)
+{
+    if (!m_view)
+        return blockPos;
+    if (blockPos < 0) {
+        append(nextIndex(), rows.join(QString()));
+        return blockPos;
+    }
+    sync();
+    if (!m_stream.open || blockPos != streamBlockPos() || m_stream.rows.size() != m_stream.rowOffsets.size())
+        return replaceFrom(blockPos, rows.join(QString()));
+
+    // Rows the preview already shows stay; the first one that changed and
+    // every one after it are drawn again. Row by row, the area reads exactly
+    // as the joined HTML would.
+    qsizetype same = 0;
+    while (same < rows.size() && same < m_stream.rows.size() && rows.at(same) == m_stream.rows.at(same))
+        ++same;
+    if (same == rows.size() && same == m_stream.rows.size())
+        return blockPos;
+
+    registerResources();
+    QTextDocument *document = m_view->document();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    const int end = m_pieces.end();
+    const int from = same < m_stream.rowOffsets.size() ? blockPos + m_stream.rowOffsets.at(same) : end;
+    // A speech row still being written keeps its tables: only its text is
+    // put in again.
+    if (same + 1 == m_stream.rows.size() && same < rows.size()
+        && onlyBubbleTextDiffers(m_stream.rows.at(same), rows.at(same))
+        && replaceBubbleText(document, blockPos + m_stream.rowOffsets.at(same), rows.at(same))) {
+        m_stream.rows[same] = rows.at(same);
+        ++same;
+    } else if (from < end) {
+        cursor.setPosition(from);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    m_stream.rows.resize(same);
+    m_stream.rowOffsets.resize(same);
+    for (qsizetype i = same; i < rows.size(); ++i) {
+        cursor.movePosition(QTextCursor::End);
+        m_stream.rowOffsets.append(cursor.position() - blockPos);
+        m_stream.rows.append(rows.at(i));
+        const TranscriptPieces::Parsed parsed = TranscriptPieces::parse(rows.at(i), document);
+        if (i == 0)
+            cursor.setBlockFormat(parsed.leadingBlock);
+        else if (!parsed.opensWithTable)
+            cursor.insertBlock(parsed.leadingBlock);
+        cursor.insertFragment(parsed.fragment);
+    }
+    cursor.endEditBlock();
+    m_pieces.lastChanged(rows.join(QString()));
+    cursor.movePosition(QTextCursor::End);
     m_view->setTextCursor(cursor);
     m_view->ensureCursorVisible();
     return blockPos;
@@ -150,104 +537,206 @@ void TranscriptDocument::rewindTo(int position, int historySize)
     dropCardsAfter(historySize);
     if (!m_view)
         return;
-    QTextDocument *document = m_view->document();
-    position = std::clamp(position, 0, std::max(0, document->characterCount() - 1));
-    QTextCursor cursor(document);
-    cursor.setPosition(position);
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
+    sync();
+    m_stream = Stream();
+    m_pieces.cutFrom(position);
+    if (m_pieces.isEmpty())
+        m_first = -1;
+    QTextCursor cursor(m_view->document());
+    cursor.movePosition(QTextCursor::End);
     m_view->setTextCursor(cursor);
 }
 
 void TranscriptDocument::clear()
 {
     m_cards.clear();
-    m_fragments.clear();
+    setAside();
+}
+
+void TranscriptDocument::setAside()
+{
+    m_stream = Stream();
+    m_first = -1;
+    m_pieces.forget();
     if (m_view)
         m_view->clear();
 }
 
-QList<int> TranscriptDocument::rebuild(const QList<ChatMessage> &history, const RebuildParts &parts)
+void TranscriptDocument::fill()
 {
-    if (!m_view || history.isEmpty())
-        return {};
-    const int size = int(history.size());
+    if (!m_view)
+        return;
+    const int size = historySize();
     dropCardsAfter(size);
+    m_stream = Stream();
 
     // Clearing the view also drops the document's resources, so they are put
     // back afterwards; nothing changes them while the blocks go in.
+    m_editing = true;
     m_view->clear();
+    m_pieces.forget();
     // The scroll bar keeps its room while the document is refilled, so the
     // layout is done once at the final width, not again when the bar returns.
     const Qt::ScrollBarPolicy scrollPolicy = m_view->verticalScrollBarPolicy();
     if (scrollPolicy == Qt::ScrollBarAsNeeded)
         m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_view->document()->setDefaultStyleSheet(parts.styleSheet);
+    QTextDocument *document = m_view->document();
+    if (m_drawing.styleSheet)
+        document->setDefaultStyleSheet(m_drawing.styleSheet());
     registerResources();
 
-    // Parsing is most of the cost of a block; the blocks that did not change
-    // since the last rebuild are taken ready-parsed.
-    if (m_fragmentStyleSheet != parts.styleSheet) {
-        m_fragments.clear();
-        m_fragmentStyleSheet = parts.styleSheet;
-    }
-    QHash<QString, Parsed> used;
-    used.reserve(m_fragments.size());
-
-    // One edit block: the layout hears of the new content once, at the end,
-    // instead of after every block.
-    QTextDocument *document = m_view->document();
+    const int first = windowStart(size, m_window.entries);
+    // One edit: the layout hears of the new content once, at the end.
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    const auto insert = [&](const QString &html, bool centred) {
-        if (html.isEmpty())
-            return false;
-        auto found = used.constFind(html);
-        if (found == used.constEnd()) {
-            auto cached = m_fragments.constFind(html);
-            found = used.insert(html, cached != m_fragments.constEnd() ? cached.value() : parse(html, document));
-        }
-        insertAtEnd(cursor, found.value(), centred);
-        return true;
-    };
-    insert(parts.preludeHtml, false);
-
-    qsizetype nextCard = 0;
-    QList<const Card *> ordered;
-    ordered.reserve(m_cards.size());
-    for (const Card &card : m_cards)
-        ordered.append(&card);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const Card *a, const Card *b) { return a->historyIndex < b->historyIndex; });
-
-    const auto insertCardsUpTo = [&](int index) {
-        while (nextCard < ordered.size() && ordered.at(nextCard)->historyIndex <= index)
-            insert(ordered.at(nextCard++)->html, true);
-    };
-
-    QList<int> entryPositions;
-    entryPositions.reserve(size);
-    for (int i = 0; i < size; ++i) {
-        insertCardsUpTo(i);
-        const int before = document->characterCount() - 1;
-        const ChatMessage &entry = history.at(i);
-        bool drawn = false;
-        if (entry.role == QStringLiteral("user")) {
-            if (parts.playerLine)
-                drawn = insert(parts.playerLine(entry.content), false);
-        } else if (parts.assistantReply) {
-            drawn = insert(parts.assistantReply(entry.content), false);
-        }
-        entryPositions.append(drawn ? before : -1);
-    }
-    insertCardsUpTo(size);
-
-    if (!parts.completionHtml.isEmpty() && !hasCard(CardKind::Completion))
-        insert(parts.completionHtml, true);
+    for (const Piece &piece : wanted(first, size, true))
+        insertPiece(m_pieces.count(), piece);
     cursor.endEditBlock();
-    m_fragments = std::move(used);
-    scrollToEnd();
+    m_first = first;
+    m_styleSheet = document->defaultStyleSheet();
+    m_mixedStyles = false;
+    m_editing = false;
+
     if (scrollPolicy == Qt::ScrollBarAsNeeded)
         m_view->setVerticalScrollBarPolicy(scrollPolicy);
-    return entryPositions;
+    scrollToEnd();
+    scheduleOlderCheck();
+}
+
+void TranscriptDocument::rebuild()
+{
+    if (!m_view || historySize() == 0)
+        return;
+    sync();
+    const int size = historySize();
+    dropCardsAfter(size);
+    const QString styleSheet = m_drawing.styleSheet ? m_drawing.styleSheet() : m_view->document()->defaultStyleSheet();
+    if (m_first < 0 || m_first > size || m_mixedStyles || styleSheet != m_styleSheet) {
+        fill();
+        return;
+    }
+
+    const QList<Piece> want = wanted(m_first, size, true);
+    const QList<Piece> &held = m_pieces.pieces();
+    bool sameShape = want.size() == held.size();
+    for (qsizetype i = 0; sameShape && i < want.size(); ++i)
+        sameShape = want.at(i).kind == held.at(i).kind && want.at(i).historyIndex == held.at(i).historyIndex;
+    if (!sameShape) {
+        fill();
+        return;
+    }
+
+    QList<int> changed;
+    for (qsizetype i = 0; i < want.size(); ++i) {
+        if (held.at(i).html.isEmpty() || want.at(i).html != held.at(i).html)
+            changed.append(int(i));
+    }
+    registerResources();
+    if (changed.isEmpty()) {
+        // A picture may have changed under a name already shown.
+        m_view->viewport()->update();
+        return;
+    }
+
+    const ViewPlace place = viewPlace();
+    struct Change
+    {
+        int start;
+        int oldLength;
+        int newLength;
+    };
+    QList<Change> changes;
+    m_editing = true;
+    QTextCursor cursor(m_view->document());
+    cursor.beginEditBlock();
+    for (int i : changed) {
+        const int start = m_pieces.start(i);
+        const int oldLength = m_pieces.at(i).length;
+        m_pieces.remove(i, i + 1);
+        insertPiece(i, want.at(i));
+        changes.append(Change{start, oldLength, m_pieces.at(i).length});
+    }
+    cursor.endEditBlock();
+    m_editing = false;
+    m_stream = Stream();
+
+    const PositionMap map = [changes](int p) {
+        for (const Change &change : changes) {
+            if (p < 0)
+                return -1;
+            if (p <= change.start)
+                continue;
+            // Inside a redrawn block: the same place when it kept its length,
+            // else its start.
+            if (p < change.start + change.oldLength) {
+                if (change.newLength != change.oldLength)
+                    p = change.start;
+                continue;
+            }
+            p += change.newLength - change.oldLength;
+        }
+        return p;
+    };
+    notify(map);
+    restoreViewPlace(place, map);
+}
+
+bool TranscriptDocument::showOlder()
+{
+    if (!m_view || !m_history || m_first <= 0)
+        return false;
+    sync();
+    if (m_first <= 0 || m_first > historySize() || m_pieces.isEmpty() || streamPiece() == 0)
+        return false;
+
+    const int first = std::max(0, m_first - std::max(1, m_window.page));
+    const QList<Piece> older = wanted(first, m_first, false);
+    const ViewPlace place = viewPlace();
+    registerResources();
+    m_editing = true;
+    QTextCursor cursor(m_view->document());
+    cursor.beginEditBlock();
+    for (qsizetype j = 0; j < older.size(); ++j)
+        insertPiece(int(j), older.at(j));
+    cursor.endEditBlock();
+    m_editing = false;
+    m_first = first;
+    if (older.isEmpty())
+        return true;
+
+    const PositionMap map = frontInserted(m_pieces.start(int(older.size())));
+    notify(map);
+    restoreViewPlace(place, map);
+    return true;
+}
+
+TranscriptDocument::ViewPlace TranscriptDocument::viewPlace() const
+{
+    ViewPlace place;
+    // At the end: the document's last line is in view (the view scrolls to
+    // the end by making it visible, which leaves the bottom margin below).
+    QTextCursor end(m_view->document());
+    end.movePosition(QTextCursor::End);
+    place.atEnd = m_view->verticalScrollBar()->maximum() > 0
+                  && m_view->cursorRect(end).bottom() <= m_view->viewport()->height();
+    const QTextCursor top = m_view->cursorForPosition(QPoint(0, 0));
+    place.position = top.position();
+    place.top = m_view->cursorRect(top).top();
+    return place;
+}
+
+void TranscriptDocument::restoreViewPlace(const ViewPlace &place, const PositionMap &map)
+{
+    QScrollBar *bar = m_view->verticalScrollBar();
+    m_view->document()->documentLayout()->documentSize();
+    if (place.atEnd) {
+        scrollToEnd();
+        return;
+    }
+    const int mapped = place.position < 0 ? -1 : map(place.position);
+    if (mapped < 0)
+        return;
+    QTextCursor cursor(m_view->document());
+    cursor.setPosition(std::min(mapped, m_pieces.end()));
+    bar->setValue(bar->value() + m_view->cursorRect(cursor).top() - place.top);
 }

@@ -1,27 +1,34 @@
 #pragma once
 
 #include "services/storyrecords.h"
+#include "story/presentation/transcriptpieces.h"
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QTextDocumentFragment>
-#include <QTextFormat>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class QObject;
 class QTextBrowser;
-class QTextCursor;
 class QTextDocument;
 
 // The story transcript: HTML blocks appended to the end of a read-only text
-// browser, a stream area at the end that a reply's preview replaces again and
-// again, and a rebuild from the model history.
+// browser, a stream area at the end that a reply's preview fills while it
+// arrives, and the drawing of the story from its history.
+//
+// A long story is not drawn whole. The document holds the most recent part of
+// the history (a window of entries); when the reader scrolls near the top, the
+// next older part is put in front with the view kept where it was, and when a
+// session grows the document far past the window, the oldest part leaves it
+// again. Positions outside (the turn engine's anchors) follow through a
+// position listener.
 //
 // Cards (system notes, day-end, chapter and completion cards) are not part of
 // the history. Each is kept with its place in it, the number of history entries
-// before it, so a rebuild draws it again where it stood.
+// before it, so every drawing puts it where it stood.
 class TranscriptDocument
 {
 public:
@@ -42,33 +49,69 @@ public:
         int blockPos = -1;
     };
 
-    // What a rebuild draws besides the kept cards.
-    struct RebuildParts
+    // How the story is drawn; asked whenever the document draws entries of
+    // the history (a fill, a rebuild, older entries put in front).
+    struct Drawing
     {
-        QString styleSheet;   // the document's default style sheet
-        QString preludeHtml;  // the opening card
+        std::function<QString()> styleSheet;  // the document's default style sheet
+        std::function<QString()> prelude;     // the opening card
         std::function<QString(const QString &line)> playerLine;
         std::function<QString(const QString &reply)> assistantReply;
-        QString completionHtml;  // drawn at the end when no completion card is kept; empty: none
+        // The card that ends a finished story, drawn last when no completion
+        // card is kept; empty: the story is not finished.
+        std::function<QString()> completion;
+    };
+
+    // How much of a long story the document holds.
+    struct Window
+    {
+        int entries = 100;  // the most recent entries a fill draws
+        int page = 50;      // older entries put in front at a time
     };
 
     // Puts the image resources in place (own avatar, portraits) before HTML is
     // inserted; called before every insertion.
     using ResourceRegistrar = std::function<void(QTextDocument *document)>;
+    // Where a position of the document went after blocks came or went in front
+    // of it; -1 when the blocks around it left the document.
+    using PositionMap = std::function<int(int position)>;
+    using PositionListener = std::function<void(const PositionMap &map)>;
 
-    TranscriptDocument() = default;
+    TranscriptDocument();
     explicit TranscriptDocument(QTextBrowser *view);
+    ~TranscriptDocument();
+    TranscriptDocument(const TranscriptDocument &) = delete;
+    TranscriptDocument &operator=(const TranscriptDocument &) = delete;
 
     void setView(QTextBrowser *view);
     QTextBrowser *view() const;
     void setResourceRegistrar(ResourceRegistrar registrar) { m_registrar = std::move(registrar); }
+    // The story's history (it must outlive the document, or be replaced) and
+    // how to draw it.
+    void setStory(const QList<ChatMessage> *history, Drawing drawing);
+    void setWindow(Window window) { m_window = window; }
+    Window window() const { return m_window; }
+    void setPositionListener(PositionListener listener) { m_positionListener = std::move(listener); }
 
-    // Appends one block at the end (no empty paragraph before the first) and
-    // scrolls to it. Empty HTML or no view: nothing happens.
-    void append(const QString &html);
+    // The first history entry the document holds; -1 when it is not known
+    // (nothing drawn yet, or something else wrote the document).
+    int firstEntry() const { return m_first; }
+    // Where history entry i begins in the document (where taking it back
+    // would cut); -1 when the document does not hold it.
+    int entryPosition(int historyIndex) const;
+    // The history index of the story's last player line; -1 when none.
+    int lastPlayerLine() const;
 
-    // Appends a card and keeps it for rebuilds.
+    // Appends the opening card.
+    void appendPrelude(const QString &html);
+    // Appends history entry historyIndex (no empty paragraph before the first
+    // block) and scrolls to it. Empty HTML or no view: nothing happens.
+    void append(int historyIndex, const QString &html);
+
+    // Appends a card and keeps it for later drawings.
     void appendCard(CardKind kind, int historyIndex, const QString &html);
+    // Keeps a card without drawing it now; the next fill draws it.
+    void keepCard(CardKind kind, int historyIndex, const QString &html);
     const QList<Card> &cards() const { return m_cards; }
     bool hasCard(CardKind kind) const;
     // Forgets the kept cards, leaving the view as it is (another story is
@@ -78,13 +121,17 @@ public:
     // entries (their turns were taken back).
     void dropCardsAfter(int historySize);
 
-    // Opens the stream area of a reply at the end of the document.
-    StreamAnchor openStream();
+    // Opens the stream area of history entry historyIndex at the end of the
+    // document.
+    StreamAnchor openStream(int historyIndex);
 
     // Replaces everything from `blockPos` to the end with the HTML (nothing is
     // inserted for empty HTML) and scrolls there. A position beyond the end is
     // clamped to it; the position used is returned. A negative position appends.
     int replaceFrom(int blockPos, const QString &html);
+    // The same for a stream preview given as its rows: only the rows that
+    // changed since the last preview are drawn again.
+    int updateStream(int blockPos, const QStringList &rows);
 
     // Takes back the end of the transcript from `position` on, and the cards
     // that stood after the first `historySize` history entries.
@@ -92,37 +139,86 @@ public:
 
     // Empties the view and forgets the cards (another story is shown).
     void clear();
+    // Empties the view for a moment, keeping the cards: a fill or rebuild
+    // draws the story again right after.
+    void setAside();
 
-    // Draws the transcript again from the history: the prelude, each entry in
-    // order with the kept cards at their places, then the completion card.
-    // Cards whose place lies beyond the history's end are dropped. Nothing
+    // Draws the most recent part of the story afresh in one edit: the prelude
+    // when the window reaches the story's start, the entries with the kept
+    // cards at their places, then the completion card; and scrolls to the end.
+    // Cards whose place lies beyond the history's end are dropped.
+    void fill();
+    // Draws the story again. Under the style sheet the document was drawn with,
+    // only the blocks whose HTML changed are replaced (none: nothing happens)
+    // and the reader keeps their place; otherwise this is a fill. Nothing
     // happens without a view or with an empty history.
-    //
-    // Returns, per history entry, the document's last position just before
-    // the entry's block went in (where taking the entry back would cut), or -1
-    // for an entry that drew nothing; empty when nothing happened.
-    QList<int> rebuild(const QList<ChatMessage> &history, const RebuildParts &parts);
+    void rebuild();
+    // Puts the next older part of the story in front, the view staying where
+    // it is. Returns whether anything came.
+    bool showOlder();
 
 private:
-    // A block's HTML, parsed, with the format of its first paragraph.
-    struct Parsed
+    using Piece = TranscriptPieces::Piece;
+    using Kind = TranscriptPieces::Kind;
+
+    struct Stream
     {
-        QTextDocumentFragment fragment;
-        QTextBlockFormat leadingFormat;
+        int blockOffset = 0;      // where the area's content starts, from the piece's start
+        QStringList rows;         // the rows of the last preview
+        QList<int> rowOffsets;    // where each began, from the content start
+        bool open = false;
     };
 
-    static Parsed parse(const QString &html, QTextDocument *document);
-    // Inserts a parsed block as a block of its own at the end of the document
-    // (no empty paragraph before the first one); cards are centred.
-    static void insertAtEnd(QTextCursor &cursor, const Parsed &parsed, bool centred);
+    // Where the viewport's top is, so it can be put back after blocks came
+    // or went in front of it.
+    struct ViewPlace
+    {
+        bool atEnd = true;
+        int position = -1;  // a document position on the top line
+        int top = 0;        // its line's top in the viewport
+    };
+
+    // Catches up when something else wrote the document (cleared it, most
+    // often): the pieces start again from what is there.
+    void sync();
     void registerResources();
     void scrollToEnd();
+    int historySize() const;
+    int nextIndex() const;
+    // The first entry of a window that ends at `end`: `entries` back, and never
+    // after the last player line (so a rewind can reach it).
+    int windowStart(int end, int entries) const;
+    // The pieces that draw history entries [from, to), with the prelude when
+    // from is 0 and, when `withEnd`, the cards after the last entry and the
+    // completion card.
+    QList<Piece> wanted(int from, int to, bool withEnd) const;
+    void insertPiece(int i, const Piece &piece);
+    // Appends a block at the end and scrolls to it.
+    void appendPiece(Kind kind, int historyIndex, const QString &html);
+    // Lets the oldest part go once the document holds more than `limit` entries.
+    void trim(int limit);
+    void notify(const PositionMap &map);
+    int streamPiece() const;
+    int streamBlockPos() const;
+    ViewPlace viewPlace() const;
+    void restoreViewPlace(const ViewPlace &place, const PositionMap &map);
+    void connectView();
+    void scheduleOlderCheck();
+    void checkOlder();
 
     QPointer<QTextBrowser> m_view;
+    std::unique_ptr<QObject> m_viewContext;  // owns the connections to the view
     ResourceRegistrar m_registrar;
+    PositionListener m_positionListener;
+    const QList<ChatMessage> *m_history = nullptr;
+    Drawing m_drawing;
+    Window m_window;
+    TranscriptPieces m_pieces;
     QList<Card> m_cards;
-    // The blocks of the last rebuild, parsed under m_fragmentStyleSheet: a
-    // rebuild that follows a portrait change parses only the blocks it changed.
-    QHash<QString, Parsed> m_fragments;
-    QString m_fragmentStyleSheet;
+    Stream m_stream;
+    int m_first = -1;
+    QString m_styleSheet;  // the sheet the held blocks were drawn under
+    bool m_mixedStyles = false;
+    bool m_olderCheckPending = false;
+    bool m_editing = false;
 };

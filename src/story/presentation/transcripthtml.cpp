@@ -90,14 +90,32 @@ QString avatarCell(const QString &name, const QString &portraitSource)
         .arg(QLatin1String(colors[hash % 5]), escapeHtml(firstCharacter(name)));
 }
 
+namespace {
+
+// Where a speech row's bubble text begins and what follows it.
+const QString kBubbleTextOpen = QStringLiteral("<span class=\"bubble-npc\">");
+const QString kBubbleTextClose = QStringLiteral("</span></td></tr></table></td></tr></table>");
+
+}  // namespace
+
 QString bubbleRow(const QString &name, const QString &bodyHtml, const QString &portraitSource)
 {
     return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" border=\"0\"><tr>"
                           "<td width=\"54\" valign=\"top\">%1</td>"
                           "<td valign=\"top\"><span class=\"speaker\">%2</span><br>"
-                          "<table cellspacing=\"0\" cellpadding=\"9\" border=\"0\" class=\"npc-bubble\"><tr><td>"
-                          "<span class=\"bubble-npc\">%3</span></td></tr></table></td></tr></table>")
-        .arg(avatarCell(name, portraitSource), escapeHtml(name), bodyHtml);
+                          "<table cellspacing=\"0\" cellpadding=\"9\" border=\"0\" class=\"npc-bubble\"><tr><td>")
+               .arg(avatarCell(name, portraitSource), escapeHtml(name))
+           + kBubbleTextOpen + bodyHtml + kBubbleTextClose;
+}
+
+bool onlyBubbleTextDiffers(const QString &row, const QString &other)
+{
+    // The text is escaped, so the last opening marker is the bubble's own.
+    const qsizetype a = row.lastIndexOf(kBubbleTextOpen);
+    const qsizetype b = other.lastIndexOf(kBubbleTextOpen);
+    if (a < 0 || a != b || !row.endsWith(kBubbleTextClose) || !other.endsWith(kBubbleTextClose))
+        return false;
+    return QStringView(row).left(a) == QStringView(other).left(b);
 }
 
 QString playerLineHtml(const QString &name, const QString &line, const QString &playerPortrait,
@@ -129,10 +147,11 @@ QString playerLineHtml(const QString &name, const QString &line, const QString &
         .arg(escapeHtml(name), built, avatarCell(name, avatarSource));
 }
 
-QString assistantReplyHtml(const QString &reply, const QString &mainSpeaker, const PortraitSource &portraitSource)
+QStringList assistantReplyRows(const QString &reply, const QString &mainSpeaker,
+                               const PortraitSource &portraitSource)
 {
     if (reply.trimmed().isEmpty())
-        return QString();
+        return {};
 
     static const QRegularExpression tagRe(QStringLiteral("【[^】]{1,24}】"));
     QString text = reply;
@@ -145,29 +164,34 @@ QString assistantReplyHtml(const QString &reply, const QString &mainSpeaker, con
     if (!tagRe.match(text).hasMatch()) {
         const QString body = htmlText(text.trimmed());
         if (body.isEmpty())
-            return QString();
+            return {};
         if (!mainSpeaker.trimmed().isEmpty())
-            return bubbleRow(mainSpeaker, body, sourceOf(mainSpeaker));
-        return narrRow(body);
+            return {bubbleRow(mainSpeaker, body, sourceOf(mainSpeaker))};
+        return {narrRow(body)};
     }
 
-    QString html;
+    QStringList rows;
     const QList<StoryPart> parts = parseStoryParts(text);
     for (const StoryPart &part : parts) {
         const QString body = htmlText(part.text);
         if (part.narration && part.ending) {
             const QString label = part.speaker.isEmpty() ? QStringLiteral("结局") : part.speaker;
-            html += endingRow(label, body, part.death);
+            rows.append(endingRow(label, body, part.death));
         } else if (part.narration) {
-            html += narrRow(body);
+            rows.append(narrRow(body));
         } else {
             QString name = part.speaker.trimmed();
             if (name.isEmpty())
                 name = mainSpeaker;
-            html += bubbleRow(name, body, sourceOf(name));
+            rows.append(bubbleRow(name, body, sourceOf(name)));
         }
     }
-    return html;
+    return rows;
+}
+
+QString assistantReplyHtml(const QString &reply, const QString &mainSpeaker, const PortraitSource &portraitSource)
+{
+    return assistantReplyRows(reply, mainSpeaker, portraitSource).join(QString());
 }
 
 QString streamPreviewText(const QString &streamText)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -38,6 +39,15 @@ QString playerLineHtml(const QString &name, const QString &line, const QString &
 // without any speaker tag is one bubble of `mainSpeaker` (one narration
 // paragraph when there is no main speaker).
 QString assistantReplyHtml(const QString &reply, const QString &mainSpeaker, const PortraitSource &portraitSource);
+
+// The same reply as its rows, in order: one narration, ending or speech row
+// each. Joined, they are assistantReplyHtml.
+QStringList assistantReplyRows(const QString &reply, const QString &mainSpeaker,
+                               const PortraitSource &portraitSource);
+
+// True when both rows are speech bubbles of the same speaker, with the same
+// avatar, that differ only in the bubble's text (a reply still arriving).
+bool onlyBubbleTextDiffers(const QString &row, const QString &other);
 
 // The text a stream preview shows: cut before a last "【" that no "】" follows,
 // so a speaker tag still being written does not show.

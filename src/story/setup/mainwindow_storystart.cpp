@@ -33,7 +33,7 @@ void showEmptyGamePage(MainWindow &w)
 {
     w.fadeToPage(w.m_gamePage);
     if (w.m_chatView) {
-        w.m_chatView->clear();
+        w.m_transcript.clear();
         w.m_chatView->document()->setDefaultStyleSheet(chatStyleForTheme(w.m_theme));
     }
     if (w.m_inputEdit)
@@ -217,19 +217,10 @@ void MainWindow::openSession(int sessionId)
     }
 
     preparePlayerPortrait();
-    appendPrelude();
 
     for (const Message &m : messages) {
-        const int position = transcriptEndOf(*this);
-        if (m.role == QLatin1String("user")) {
-            m_rewindPos = position;
+        if (m.role == QLatin1String("user"))
             m_rollbackPlayerText = m.content;
-            appendPlayerLine(m.content);
-            m_replyInsertPos = -1;
-        } else {
-            appendHtml(renderAssistantHtml(m.content));
-            m_replyInsertPos = position;
-        }
         m_history.append(ChatMessage{m.role, m.content});
     }
 
@@ -239,8 +230,10 @@ void MainWindow::openSession(int sessionId)
         snapshot && snapshot->matches(m_history))
         keepRollback(*this, *snapshot);
 
-    if (!messages.isEmpty() && m_storyFinished)
-        appendCompletionNote();
+    // The transcript in one go: the most recent part of the story (the
+    // completion card of a finished one with it), the rewind mark on the last
+    // player line.
+    drawTranscriptFromHistory();
 
     updateHeader();
     refreshSessionList();

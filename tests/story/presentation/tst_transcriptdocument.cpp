@@ -8,6 +8,7 @@
 #include "story/presentation/transcriptcards.h"
 #include "story/presentation/transcriptdocument.h"
 #include "story/presentation/transcripthtml.h"
+#include "theme/themestyle.h"
 
 #include <QJsonObject>
 #include <QTextBlock>
@@ -17,8 +18,8 @@
 
 namespace {
 
-// A transcript view with its document helper and the story's portraits, wired
-// the way the game page wires them.
+// A transcript view with its document helper, the story's history and its
+// portraits, wired the way the game page wires them.
 struct Transcript
 {
     Transcript()
@@ -29,6 +30,18 @@ struct Transcript
             registerSelfAvatar(document, selfAvatar);
             portraits.registerResources(document);
         });
+        TranscriptDocument::Drawing drawing;
+        drawing.styleSheet = [this] { return styleSheet; };
+        drawing.prelude = [] { return prelude(); };
+        drawing.playerLine = [this](const QString &text) { return line(text); };
+        drawing.assistantReply = [this](const QString &text) { return reply(text); };
+        drawing.completion = [this] { return completion; };
+        doc.setStory(&history, drawing);
+    }
+
+    static QString prelude()
+    {
+        return preludeHtml({QStringLiteral("雨夜"), QStringLiteral("邮差"), QStringLiteral("阿青"), {}, false, false});
     }
 
     QString reply(const QString &text) const
@@ -42,14 +55,17 @@ struct Transcript
         return playerLineHtml(QStringLiteral("阿青"), text, portraits.playerPortrait(), !selfAvatar.isNull());
     }
 
-    TranscriptDocument::RebuildParts parts() const
+    // A player line or a reply shown and added to the history, as the turn
+    // engine does it.
+    void addLine(const QString &text)
     {
-        TranscriptDocument::RebuildParts p;
-        p.styleSheet = QStringLiteral(".narr { color: #333333; }");
-        p.preludeHtml = preludeHtml({QStringLiteral("雨夜"), QStringLiteral("邮差"), QStringLiteral("阿青"), {}, false, false});
-        p.playerLine = [this](const QString &text) { return line(text); };
-        p.assistantReply = [this](const QString &text) { return reply(text); };
-        return p;
+        doc.append(int(history.size()), line(text));
+        history.append({QStringLiteral("user"), text});
+    }
+    void addReply(const QString &text)
+    {
+        doc.append(int(history.size()), reply(text));
+        history.append({QStringLiteral("assistant"), text});
     }
 
     QString text() { return view.document()->toPlainText(); }
@@ -59,7 +75,21 @@ struct Transcript
     StoryPortraits portraits;
     QPixmap selfAvatar;
     QString mainSpeaker;
+    QList<ChatMessage> history;
+    QString styleSheet = QStringLiteral(".narr { color: #333333; }");
+    QString completion;
 };
+
+// Player lines and replies in turn, each saying which one it is.
+QList<ChatMessage> numberedHistory(int entries)
+{
+    QList<ChatMessage> history;
+    for (int i = 0; i < entries; ++i) {
+        history.append(i % 2 ? ChatMessage{QStringLiteral("assistant"), QStringLiteral("【李雷】第%1答").arg(i)}
+                             : ChatMessage{QStringLiteral("user"), QStringLiteral("第%1问").arg(i)});
+    }
+    return history;
+}
 
 // The colour a picture shows at its centre once it is drawn as a 46-pixel
 // portrait, drawn the way the document draws it.
@@ -84,7 +114,11 @@ private slots:
     void speakerPortraitsResolve();
     void stockFixedPlayerAndOwnPictures();
     void streamPreviewReplacesOnlyTheReply();
+    void streamRowsReadAsTheWholeReply_data();
+    void streamRowsReadAsTheWholeReply();
     void streamPreviewAnchorBeyondTheEnd();
+    void olderEntriesComeInFrontOfAStreamingReply();
+    void oldestLeaveAndComeBackWithTheirCards();
     void appendBasics();
     void cardsSurviveRebuild();
     void rebuildShowsPortraitsLearnedLater();
@@ -133,7 +167,7 @@ void TestTranscriptDocument::speakerPortraitsResolve()
         colorBySource.insert(speakerImageSource(name), color);
         reply += QStringLiteral("【%1】你好\n").arg(name);
     }
-    t.doc.append(t.reply(reply));
+    t.addReply(reply);
 
     const QImage image = render::draw(t.view.document());
     const QList<render::PlacedImage> placed = render::placedImages(t.view.document());
@@ -163,15 +197,15 @@ void TestTranscriptDocument::stockFixedPlayerAndOwnPictures()
     const QString guessed = t.portraits.portraitSrc(QStringLiteral("王五"));
     QVERIFY(guessed.startsWith(QStringLiteral("qrc:/assets/portraits/m")));
 
-    t.doc.append(t.line(QStringLiteral("你好")));
-    t.doc.append(t.reply(QStringLiteral("【王五】嗯\n【玻璃】在")));
+    t.addLine(QStringLiteral("你好"));
+    t.addReply(QStringLiteral("【王五】嗯\n【玻璃】在"));
 
     // The own avatar shows in a player line while the story has no portrait for the player.
     Transcript own;
     QImage ownPicture(60, 60, QImage::Format_RGB32);
     ownPicture.fill(QColor(10, 90, 240));
     own.selfAvatar = QPixmap::fromImage(ownPicture);
-    own.doc.append(own.line(QStringLiteral("我来了")));
+    own.addLine(QStringLiteral("我来了"));
 
     struct Expected
     {
@@ -207,11 +241,11 @@ void TestTranscriptDocument::streamPreviewReplacesOnlyTheReply()
 {
     Transcript t;
     t.portraits.recordSpeakerPortrait(QStringLiteral("王五"), solidPicture(QColor(200, 40, 40)));
-    t.doc.append(preludeHtml({QStringLiteral("雨夜"), QStringLiteral("邮差"), QStringLiteral("阿青"), {}, false, false}));
-    t.doc.append(t.line(QStringLiteral("有人吗")));
+    t.doc.appendPrelude(Transcript::prelude());
+    t.addLine(QStringLiteral("有人吗"));
     const QString before = t.text();
 
-    const TranscriptDocument::StreamAnchor anchor = t.doc.openStream();
+    const TranscriptDocument::StreamAnchor anchor = t.doc.openStream(int(t.history.size()));
     QVERIFY(anchor.blockPos > anchor.insertPos);
 
     // A tag still being written does not show.
@@ -245,10 +279,53 @@ void TestTranscriptDocument::streamPreviewReplacesOnlyTheReply()
     QVERIFY(t.text().trimmed().endsWith(QStringLiteral("走吧")));
 }
 
+void TestTranscriptDocument::streamRowsReadAsTheWholeReply_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("mainSpeaker");
+    QTest::newRow("narration and speakers")
+        << QStringLiteral("雨停了。\n【李雷】你好，\n我是说，你好。\n【韩梅梅】走吧\n【旁白】风起了。\n天黑了。") << QString();
+    QTest::newRow("two bubbles of one speaker, then an ending")
+        << QStringLiteral("【李雷】一\n【李雷】二 & <三>\n【结局】结束了") << QString();
+    QTest::newRow("a speaker without a portrait") << QStringLiteral("【】空名\n【无名氏】你是谁") << QString();
+    QTest::newRow("untagged, one main speaker") << QStringLiteral("只有一段话，说了很久很久。") << QStringLiteral("玻璃");
+    QTest::newRow("narration only") << QStringLiteral("【旁白】一\n【旁白】二\n【死亡】你倒下了") << QString();
+}
+
+void TestTranscriptDocument::streamRowsReadAsTheWholeReply()
+{
+    // The preview drawn row by row, every step, reads exactly as the whole
+    // preview put in at once.
+    QFETCH(QString, reply);
+    QFETCH(QString, mainSpeaker);
+    Transcript rows;
+    Transcript whole;
+    for (Transcript *t : {&rows, &whole}) {
+        t->mainSpeaker = mainSpeaker;
+        t->portraits.recordSpeakerPortrait(QStringLiteral("李雷"), solidPicture(QColor(200, 40, 40)));
+        t->view.document()->setDefaultStyleSheet(chatStyleForTheme(QStringLiteral("starry")));
+        t->doc.appendPrelude(Transcript::prelude());
+        t->addLine(QStringLiteral("有人吗"));
+    }
+    const int blockPos = rows.doc.openStream(int(rows.history.size())).blockPos;
+    QCOMPARE(whole.doc.openStream(int(whole.history.size())).blockPos, blockPos);
+    const auto source = [&rows](const QString &speaker) { return rows.portraits.portraitSrc(speaker); };
+    for (qsizetype end = 1; end <= reply.size(); ++end) {
+        const QString soFar = streamPreviewText(reply.left(end));
+        QCOMPARE(rows.doc.updateStream(blockPos, assistantReplyRows(soFar, mainSpeaker, source)), blockPos);
+        whole.doc.replaceFrom(blockPos, whole.reply(soFar));
+        QVERIFY2(rows.view.document()->toHtml() == whole.view.document()->toHtml(), qPrintable(soFar));
+    }
+    QCOMPARE(render::draw(rows.view.document()), render::draw(whole.view.document()));
+    // The finished reply lands on the preview and reads the same.
+    rows.doc.replaceFrom(blockPos, rows.reply(reply));
+    QCOMPARE(rows.view.document()->toHtml(), whole.view.document()->toHtml());
+}
+
 void TestTranscriptDocument::streamPreviewAnchorBeyondTheEnd()
 {
     Transcript t;
-    t.doc.append(systemNoteHtml(QStringLiteral("一")));
+    t.doc.append(0, systemNoteHtml(QStringLiteral("一")));
     const int beyond = t.view.document()->characterCount() + 50;
     t.view.clear();
     const int used = t.doc.replaceFrom(beyond, systemNoteHtml(QStringLiteral("二")));
@@ -260,15 +337,80 @@ void TestTranscriptDocument::streamPreviewAnchorBeyondTheEnd()
     QCOMPARE(t.text(), QStringLiteral("二\n三"));
 }
 
+void TestTranscriptDocument::olderEntriesComeInFrontOfAStreamingReply()
+{
+    // The reader scrolls back while a reply streams: the older entries come in
+    // front, the anchor moves with the blocks, and the finished reply reads
+    // as the same story drawn afresh.
+    Transcript t;
+    t.history = numberedHistory(30);
+    t.doc.setWindow({10, 5});
+    t.doc.fill();
+    QCOMPARE(t.doc.firstEntry(), 20);
+    int blockPos = -1;
+    t.doc.setPositionListener([&blockPos](const TranscriptDocument::PositionMap &map) { blockPos = map(blockPos); });
+
+    const QString reply = QStringLiteral("【旁白】风起了。\n【李雷】走吧，天快亮了。");
+    blockPos = t.doc.openStream(30).blockPos;
+    t.doc.updateStream(blockPos, assistantReplyRows(reply.left(12), {}, {}));
+    QVERIFY(t.doc.showOlder());
+    QCOMPARE(t.doc.firstEntry(), 15);
+    QCOMPARE(t.doc.updateStream(blockPos, assistantReplyRows(streamPreviewText(reply.left(18)), {}, {})), blockPos);
+    t.doc.replaceFrom(blockPos, t.reply(reply));
+    t.history.append({QStringLiteral("assistant"), reply});
+
+    Transcript fresh;
+    fresh.history = t.history;
+    fresh.doc.setWindow({16, 5});
+    fresh.doc.fill();
+    QCOMPARE(fresh.doc.firstEntry(), 15);
+    QCOMPARE(t.view.document()->toHtml(), fresh.view.document()->toHtml());
+}
+
+void TestTranscriptDocument::oldestLeaveAndComeBackWithTheirCards()
+{
+    using Kind = TranscriptDocument::CardKind;
+    Transcript t;
+    t.history = numberedHistory(20);
+    t.doc.setWindow({6, 4});
+    t.doc.fill();
+    QCOMPARE(t.doc.firstEntry(), 14);
+    t.doc.appendCard(Kind::DayEnd, 20, dayEndHtml(1, QJsonObject()));
+    int lineMark = -1;
+    t.doc.setPositionListener([&lineMark](const TranscriptDocument::PositionMap &map) { lineMark = map(lineMark); });
+    for (int i = 20; i < 34; i += 2) {
+        lineMark = t.view.document()->characterCount() - 1;
+        t.addLine(QStringLiteral("第%1问").arg(i));
+        t.addReply(QStringLiteral("【李雷】第%1答").arg(i + 1));
+    }
+    // The session grew far past the window: the oldest part, the card with it, left.
+    QVERIFY(t.doc.firstEntry() > 20);
+    QVERIFY(!t.text().contains(QStringLiteral("第 1 天结束")));
+    QVERIFY(!t.text().contains(QStringLiteral("第19答")));
+    QCOMPARE(lineMark, t.doc.entryPosition(32));
+
+    // Scrolled back to the start, it reads as the whole story drawn at once.
+    while (t.doc.showOlder()) {
+    }
+    QCOMPARE(t.doc.firstEntry(), 0);
+    QCOMPARE(lineMark, t.doc.entryPosition(32));
+    Transcript whole;
+    whole.history = t.history;
+    whole.doc.keepCard(Kind::DayEnd, 20, dayEndHtml(1, QJsonObject()));
+    whole.doc.setWindow({100, 4});
+    whole.doc.fill();
+    QCOMPARE(t.view.document()->toHtml(), whole.view.document()->toHtml());
+}
+
 void TestTranscriptDocument::appendBasics()
 {
     Transcript t;
-    t.doc.append(QString());
+    t.doc.append(0, QString());
     QVERIFY(t.view.document()->isEmpty());
-    t.doc.append(systemNoteHtml(QStringLiteral("第一条")));
+    t.doc.append(0, systemNoteHtml(QStringLiteral("第一条")));
     // The first block goes in without an empty paragraph before it.
     QCOMPARE(t.view.document()->begin().text(), QStringLiteral("第一条"));
-    t.doc.append(systemNoteHtml(QStringLiteral("第二条")));
+    t.doc.append(1, systemNoteHtml(QStringLiteral("第二条")));
     QCOMPARE(t.text(), QStringLiteral("第一条\n第二条"));
     QCOMPARE(t.view.textCursor().position(), t.view.document()->characterCount() - 1);
 
@@ -276,43 +418,53 @@ void TestTranscriptDocument::appendBasics()
     TranscriptDocument detached;
     detached.appendCard(TranscriptDocument::CardKind::SystemNote, 0, systemNoteHtml(QStringLiteral("x")));
     QVERIFY(detached.cards().isEmpty());
-    detached.rebuild({{QStringLiteral("user"), QStringLiteral("hi")}}, {});
+    const QList<ChatMessage> history = {{QStringLiteral("user"), QStringLiteral("hi")}};
+    detached.setStory(&history, {});
+    detached.rebuild();
+    detached.fill();
 }
 
 void TestTranscriptDocument::cardsSurviveRebuild()
 {
     using Kind = TranscriptDocument::CardKind;
     Transcript t;
-    QList<ChatMessage> history;
     const auto say = [&](const QString &line, const QString &reply) {
-        history.append({QStringLiteral("user"), line});
-        t.doc.append(t.line(line));
-        history.append({QStringLiteral("assistant"), reply});
-        t.doc.append(t.reply(reply));
+        t.addLine(line);
+        t.addReply(reply);
     };
 
     const QJsonObject state{{"chapterGoal", "找到信"}};
-    t.doc.append(t.parts().preludeHtml);
+    t.doc.appendPrelude(Transcript::prelude());
     say(QStringLiteral("第一句"), QStringLiteral("【李雷】第一答"));
-    t.doc.appendCard(Kind::DayEnd, int(history.size()), dayEndHtml(1, state));
+    t.doc.appendCard(Kind::DayEnd, int(t.history.size()), dayEndHtml(1, state));
     say(QStringLiteral("第二句"), QStringLiteral("【李雷】第二答"));
-    t.doc.appendCard(Kind::Chapter, int(history.size()), chapterCardHtml(1, QStringLiteral("开端"), {}, {}, state));
-    t.doc.appendCard(Kind::SystemNote, int(history.size()), systemNoteHtml(QStringLiteral("连接断了")));
-    history.append({QStringLiteral("user"), QStringLiteral("第三句")});
-    t.doc.append(t.line(QStringLiteral("第三句")));
-    t.doc.appendCard(Kind::Completion, int(history.size()), completionCardHtml(state, QStringLiteral("阿青"), 2, false));
+    t.doc.appendCard(Kind::Chapter, int(t.history.size()), chapterCardHtml(1, QStringLiteral("开端"), {}, {}, state));
+    t.doc.appendCard(Kind::SystemNote, int(t.history.size()), systemNoteHtml(QStringLiteral("连接断了")));
+    t.addLine(QStringLiteral("第三句"));
+    t.doc.appendCard(Kind::Completion, int(t.history.size()), completionCardHtml(state, QStringLiteral("阿青"), 2, false));
+    t.completion = completionCardHtml(state, QStringLiteral("阿青"), 2, false);
     const QString original = t.text();
+    const QString originalHtml = t.view.document()->toHtml();
 
     const QStringList order = {QStringLiteral("雨夜"),  QStringLiteral("第一句"), QStringLiteral("第一答"),
                                QStringLiteral("第 1 天结束"), QStringLiteral("第二句"), QStringLiteral("第二答"),
                                QStringLiteral("第 1 幕 · 收束"), QStringLiteral("连接断了"), QStringLiteral("第三句"),
                                QStringLiteral("故事完卷")};
-    for (int round = 0; round < 2; ++round) {
-        TranscriptDocument::RebuildParts parts = t.parts();
-        parts.completionHtml = completionCardHtml(state, QStringLiteral("阿青"), 2, false);
-        t.doc.rebuild(history, parts);
+    // Drawn afresh, drawn again with nothing changed, and drawn afresh under
+    // another style sheet.
+    for (int round = 0; round < 3; ++round) {
+        if (round == 1)
+            t.doc.rebuild();
+        else
+            t.doc.fill();
+        if (round == 2) {
+            t.styleSheet = QStringLiteral(".narr { color: #aa0000; }");
+            t.doc.rebuild();
+        }
         const QString text = t.text();
         QCOMPARE(text, original);
+        if (round < 2)
+            QCOMPARE(t.view.document()->toHtml(), originalHtml);
         qsizetype at = -1;
         for (const QString &piece : order) {
             const qsizetype next = text.indexOf(piece);
@@ -320,15 +472,15 @@ void TestTranscriptDocument::cardsSurviveRebuild()
             QCOMPARE(text.count(piece), 1);
             at = next;
         }
-        QCOMPARE(t.view.document()->defaultStyleSheet(), parts.styleSheet);
+        QCOMPARE(t.view.document()->defaultStyleSheet(), t.styleSheet);
         QCOMPARE(t.view.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     }
 
     // A finished story whose card is not kept gets its completion card at the end.
     Transcript opened;
-    TranscriptDocument::RebuildParts parts = opened.parts();
-    parts.completionHtml = completionCardHtml(QJsonObject(), QStringLiteral("阿青"), 3, true);
-    opened.doc.rebuild(history, parts);
+    opened.history = t.history;
+    opened.completion = completionCardHtml(QJsonObject(), QStringLiteral("阿青"), 3, true);
+    opened.doc.fill();
     QVERIFY(opened.text().endsWith(QStringLiteral("点左上角「+ 新故事」可以重新开始。")));
     QVERIFY(opened.text().indexOf(QStringLiteral("故事在此终止")) > opened.text().indexOf(QStringLiteral("第三句")));
 }
@@ -336,9 +488,8 @@ void TestTranscriptDocument::cardsSurviveRebuild()
 void TestTranscriptDocument::rebuildShowsPortraitsLearnedLater()
 {
     Transcript t;
-    const QList<ChatMessage> history = {{QStringLiteral("user"), QStringLiteral("你好")},
-                                        {QStringLiteral("assistant"), QStringLiteral("【李雷】嗯")}};
-    t.doc.rebuild(history, t.parts());
+    t.history = {{QStringLiteral("user"), QStringLiteral("你好")}, {QStringLiteral("assistant"), QStringLiteral("【李雷】嗯")}};
+    t.doc.fill();
     const auto sources = [&t] {
         QStringList out;
         for (const render::PlacedImage &p : render::placedImages(t.view.document()))
@@ -350,7 +501,7 @@ void TestTranscriptDocument::rebuildShowsPortraitsLearnedLater()
 
     const QColor color(40, 200, 90);
     t.portraits.recordSpeakerPortrait(QStringLiteral("李雷"), solidPicture(color));
-    t.doc.rebuild(history, t.parts());
+    t.doc.rebuild();
     QCOMPARE(sources(), QStringList{speakerImageSource(QStringLiteral("李雷"))});
     const QImage image = render::draw(t.view.document());
     const QColor center = render::averageAround(image, render::placedImages(t.view.document()).first().rect.center(), 10);
@@ -360,7 +511,7 @@ void TestTranscriptDocument::rebuildShowsPortraitsLearnedLater()
 void TestTranscriptDocument::rebuildRestylesEveryBlock()
 {
     Transcript t;
-    const QList<ChatMessage> history = {{QStringLiteral("assistant"), QStringLiteral("雨停了。")}};
+    t.history = {{QStringLiteral("assistant"), QStringLiteral("雨停了。")}};
     const auto narrationColor = [&t] {
         for (QTextBlock block = t.view.document()->begin(); block.isValid(); block = block.next()) {
             if (block.text() == QStringLiteral("雨停了。"))
@@ -369,9 +520,8 @@ void TestTranscriptDocument::rebuildRestylesEveryBlock()
         return QColor();
     };
     for (const QColor &color : {QColor(200, 0, 0), QColor(0, 150, 0), QColor(200, 0, 0)}) {
-        TranscriptDocument::RebuildParts parts = t.parts();
-        parts.styleSheet = QStringLiteral(".narr { color: %1; }").arg(color.name());
-        t.doc.rebuild(history, parts);
+        t.styleSheet = QStringLiteral(".narr { color: %1; }").arg(color.name());
+        t.doc.rebuild();
         QCOMPARE(narrationColor(), color);
     }
 }
@@ -380,25 +530,29 @@ void TestTranscriptDocument::rewindDropsCardsOfUndoneTurns()
 {
     using Kind = TranscriptDocument::CardKind;
     Transcript t;
-    QList<ChatMessage> history = {{QStringLiteral("user"), QStringLiteral("第一句")},
-                                  {QStringLiteral("assistant"), QStringLiteral("第一答")}};
-    t.doc.rebuild(history, t.parts());
+    t.history = {{QStringLiteral("user"), QStringLiteral("第一句")}, {QStringLiteral("assistant"), QStringLiteral("第一答")}};
+    t.doc.fill();
     t.doc.appendCard(Kind::DayEnd, 2, dayEndHtml(1, QJsonObject()));
     const int rewindPos = t.view.document()->characterCount() - 1;
-    history.append({QStringLiteral("user"), QStringLiteral("第二句")});
-    t.doc.append(t.line(QStringLiteral("第二句")));
-    history.append({QStringLiteral("assistant"), QStringLiteral("第二答")});
-    t.doc.append(t.reply(QStringLiteral("第二答")));
+    QCOMPARE(t.doc.entryPosition(2), rewindPos);
+    t.addLine(QStringLiteral("第二句"));
+    t.addReply(QStringLiteral("第二答"));
     t.doc.appendCard(Kind::Chapter, 4, chapterCardHtml(1, QString(), {}, {}, QJsonObject()));
 
     t.doc.rewindTo(rewindPos, 2);
-    history.resize(2);
+    t.history.resize(2);
     QVERIFY(!t.text().contains(QStringLiteral("第二句")));
     QCOMPARE(t.doc.cards().size(), 1);
 
-    t.doc.rebuild(history, t.parts());
-    QVERIFY(t.text().contains(QStringLiteral("第 1 天结束")));
-    QVERIFY(!t.text().contains(QStringLiteral("收束")));
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0)
+            t.doc.rebuild();
+        else
+            t.doc.fill();
+        QVERIFY(t.text().contains(QStringLiteral("第 1 天结束")));
+        QVERIFY(!t.text().contains(QStringLiteral("收束")));
+        QVERIFY(!t.text().contains(QStringLiteral("第二")));
+    }
 }
 
 void TestTranscriptDocument::narrationAndCardsStayCentred()
@@ -407,16 +561,14 @@ void TestTranscriptDocument::narrationAndCardsStayCentred()
     // its final reply, and drawn again by a rebuild.
     using Kind = TranscriptDocument::CardKind;
     Transcript t;
-    QList<ChatMessage> history = {{QStringLiteral("assistant"), QStringLiteral("雨停了。")},
-                                  {QStringLiteral("user"), QStringLiteral("走吧")}};
-    t.doc.append(t.parts().preludeHtml);
-    t.doc.append(t.reply(history.at(0).content));
-    t.doc.append(t.line(history.at(1).content));
+    t.doc.appendPrelude(Transcript::prelude());
+    t.addReply(QStringLiteral("雨停了。"));
+    t.addLine(QStringLiteral("走吧"));
     t.doc.appendCard(Kind::DayEnd, 2, dayEndHtml(1, QJsonObject()));
-    const TranscriptDocument::StreamAnchor anchor = t.doc.openStream();
-    t.doc.replaceFrom(anchor.blockPos, t.reply(QStringLiteral("风起了。")));
+    const TranscriptDocument::StreamAnchor anchor = t.doc.openStream(int(t.history.size()));
+    t.doc.updateStream(anchor.blockPos, assistantReplyRows(QStringLiteral("风起了。"), {}, {}));
     t.doc.replaceFrom(anchor.blockPos, t.reply(QStringLiteral("风起了。\n【旁白】天黑了。")));
-    history.append({QStringLiteral("assistant"), QStringLiteral("风起了。\n【旁白】天黑了。")});
+    t.history.append({QStringLiteral("assistant"), QStringLiteral("风起了。\n【旁白】天黑了。")});
     t.doc.appendCard(Kind::Completion, 3, completionCardHtml(QJsonObject(), QStringLiteral("阿青"), 1, false));
 
     const auto alignmentOf = [&t](const QString &text) {
@@ -432,7 +584,7 @@ void TestTranscriptDocument::narrationAndCardsStayCentred()
                                        QStringLiteral("这一局到这里结束")})
             QVERIFY2(alignmentOf(centred) == Qt::AlignHCenter, qPrintable(centred));
         QVERIFY(alignmentOf(QStringLiteral("雨夜")) != Qt::AlignHCenter);  // the opening card
-        t.doc.rebuild(history, t.parts());
+        t.doc.fill();
     }
 }
 

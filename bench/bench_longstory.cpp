@@ -1,0 +1,454 @@
+// Long stories through the window's own calls, side by side in one run:
+// opening saved stories of 200, 2,500 and 10,000 messages (with one setHtml
+// of the same text as plain paragraphs as the yardstick), one stream-preview
+// update at 200 and 2,500 entries, a theme switch into each painted theme
+// with 800 entries shown, the warm start of each theme, and the peak memory
+// with the 2,500-message story shown.
+//
+// The window runs offscreen on a private home (its store on a memory-backed
+// folder when there is one). Figures that need a fresh process (memory, start)
+// come from runs of this program started with --memory or --start.
+//
+// Usage: bench_longstory
+
+#include "app/mainwindow.h"
+#include "story/presentation/htmlescape.h"
+#include "support/testenv.h"
+#include "theme/themepalette.h"
+#include "theme/themestyle.h"
+#include "theme/themetextures.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QStringList kSpeakers = {QStringLiteral("林晚"), QStringLiteral("沈砚"), QStringLiteral("老周")};
+const QStringList kParts = {QStringLiteral("btn"), QStringLiteral("btnHover"), QStringLiteral("card"),
+                            QStringLiteral("bg"), QStringLiteral("preview")};
+
+// A narrator reply of typical shape: a paragraph of narration and three
+// speakers, one of them with an action in brackets.
+QString replyText(int turn)
+{
+    QString text = QStringLiteral("【旁白】\n雨还在下，码头上的灯一盏一盏亮起来。第 %1 轮，风从海面吹进巷子，"
+                                  "远处有人收起了摊子。\n")
+                       .arg(turn);
+    for (int i = 0; i < 3; ++i) {
+        text += QStringLiteral("【%1】\n").arg(kSpeakers.at((turn + i) % kSpeakers.size()));
+        text += QStringLiteral("你来得正好（放下伞），我们得在天亮之前把信送到北边的灯塔去。别问为什么，路上再说。\n");
+    }
+    return text;
+}
+
+QString lineText(int turn)
+{
+    return QStringLiteral("我回来了（挂外套/她还在）第 %1 句，外面的雨小了吗？").arg(turn);
+}
+
+// The story state a long story has by then: the three speakers known, so the
+// dossier pane gives them their portraits as the story opens.
+QString storyState()
+{
+    QJsonArray characters;
+    QJsonArray dossiers;
+    for (const QString &name : kSpeakers) {
+        characters.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("detail"), QStringLiteral("在码头")}});
+        dossiers.append(QJsonObject{{QStringLiteral("name"), name},
+                                    {QStringLiteral("role"), QStringLiteral("船工")},
+                                    {QStringLiteral("gender"), name == kSpeakers.first() ? QStringLiteral("女") : QStringLiteral("男")},
+                                    {QStringLiteral("relation"), QStringLiteral("熟人")},
+                                    {QStringLiteral("affinity"), 50}});
+    }
+    const QJsonObject state{{QStringLiteral("scene"), QStringLiteral("码头 · 雨夜")},
+                            {QStringLiteral("characters"), characters},
+                            {QStringLiteral("dossiers"), dossiers},
+                            {QStringLiteral("act"), 1},
+                            {QStringLiteral("chapter"), QStringLiteral("第一幕 · 雨夜")},
+                            {QStringLiteral("chapterGoal"), QStringLiteral("把信送到灯塔")},
+                            {QStringLiteral("main"), QStringLiteral("找到失踪的朋友")},
+                            {QStringLiteral("progress"), 30},
+                            {QStringLiteral("alive"), true},
+                            {QStringLiteral("status"), QStringLiteral("active")}};
+    return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
+}
+
+double threadMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double ms(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// Runs the event loop until nothing is left to do now (layout, paint, the
+// zero-delay work a call posted, widgets let go with deleteLater, which a
+// running event loop would delete).
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+double monotonicMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// A kB figure of /proc/self/status ("VmHWM", "VmRSS").
+double statusMiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// A saved story of `messages` messages, player lines and replies in turn, the
+// last one the narrator's (so opening it asks nothing).
+int createStory(MainWindow &w, int messages)
+{
+    SessionInfo info;
+    info.title = QStringLiteral("长篇 %1").arg(messages);
+    info.profile = QStringLiteral("阿青");
+    info.preset = QStringLiteral("custom");
+    info.persona = QStringLiteral("邮差，二十六岁");
+    info.world = QStringLiteral("海边小镇");
+    info.goal = QStringLiteral("把信送到");
+    const int id = w.m_db.createSession(info);
+    w.m_db.saveState(id, storyState());
+    for (int i = 0; i < messages; ++i) {
+        const bool player = i % 2 == (messages % 2 == 0 ? 0 : 1);
+        w.m_db.appendMessage(id, player ? QStringLiteral("user") : QStringLiteral("assistant"),
+                             player ? lineText(i) : replyText(i));
+    }
+    return id;
+}
+
+std::unique_ptr<MainWindow> makeWindow()
+{
+    auto window = std::make_unique<MainWindow>();
+    window->resize(1180, 820);
+    window->show();
+    settle();
+    return window;
+}
+
+// ---- Figures that need a process of their own ----
+
+// Peak memory of a fresh window with the story of `messages` shown (none: the
+// window as it starts).
+int memoryRun(int messages, const QString &theme)
+{
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("ui/theme"), theme);
+    }
+    installThemeStyle(nullptr, theme);
+    auto w = makeWindow();
+    if (messages > 0) {
+        int id = -1;
+        for (const SessionInfo &info : w->m_db.listSessions()) {
+            if (info.title == QStringLiteral("长篇 %1").arg(messages))
+                id = info.id;
+        }
+        if (id < 0)
+            return 1;
+        w->openSession(id);
+        settle();
+    }
+    std::printf("%.1f %.1f %d\n", statusMiB("VmHWM:"), statusMiB("VmRSS:"), w->m_chatView->document()->blockCount());
+    return 0;
+}
+
+// The same text as plain paragraphs in one text browser.
+int plainMemoryRun(int messages)
+{
+    QTextBrowser view;
+    view.resize(660, 700);
+    view.show();
+    QString html;
+    for (int i = 0; i < messages; ++i)
+        html += QStringLiteral("<p>%1</p>").arg(htmlText(i % 2 ? replyText(i) : lineText(i)));
+    view.setHtml(html);
+    view.document()->documentLayout()->documentSize();
+    settle();
+    std::printf("%.1f %.1f %d\n", statusMiB("VmHWM:"), statusMiB("VmRSS:"), view.document()->blockCount());
+    return 0;
+}
+
+// A start of the program with the theme stored, the way main() starts it:
+// style sheet, font, the main window built, shown and painted. Prints the
+// moment it was painted (the system's monotonic clock, ms).
+int startRun()
+{
+    installThemeStyle(qobject_cast<QApplication *>(QCoreApplication::instance()), storedThemeId());
+    QFont font(themeFontFamily());
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    MainWindow window;
+    window.resize(1180, 820);
+    window.show();
+    settle();
+    std::printf("%.3f\n", monotonicMs());
+    std::fflush(stdout);
+    return 0;
+}
+
+QStringList child(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    process.waitForFinished(-1);
+    return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// ---- Figures of this process ----
+
+void openFigures(MainWindow &w, const QHash<int, int> &stories)
+{
+    std::printf("\nOpening a saved story (ms, window's open path; median of 3, first in brackets)\n");
+    double previousMs = 0;
+    for (int messages : {200, 2500, 10000}) {
+        // An open that grows with the square of the story is not waited for
+        // four times as long again.
+        if (previousMs > 30000) {
+            std::printf("  %5d messages: not run (the one before took %.0f s)\n", messages, previousMs / 1000.0);
+            continue;
+        }
+        QList<double> runs;
+        for (int run = 0; run < 3; ++run) {
+            // Another story first, so every open replaces a shown one.
+            w.openSession(stories.value(messages == 200 ? 800 : 200));
+            settle();
+            QElapsedTimer timer;
+            timer.start();
+            w.openSession(stories.value(messages));
+            settle();
+            runs.append(ms(timer));
+            if (runs.last() > 5000)
+                break;
+        }
+        previousMs = runs.first();
+        // The yardstick: the same text as plain paragraphs, one setHtml.
+        QTextBrowser plain;
+        plain.resize(w.m_chatView->size());
+        plain.show();
+        QString html;
+        for (const ChatMessage &entry : std::as_const(w.m_history))
+            html += QStringLiteral("<p>%1</p>").arg(htmlText(entry.content));
+        QElapsedTimer timer;
+        timer.start();
+        plain.setHtml(html);
+        plain.document()->documentLayout()->documentSize();
+        settle();
+        const double plainMs = ms(timer);
+        std::printf("  %5d messages: open %8.1f (%8.1f)   plain setHtml %7.1f   blocks shown %d\n", messages,
+                    median(runs), runs.first(), plainMs, w.m_chatView->document()->blockCount());
+    }
+}
+
+void previewFigures(MainWindow &w, const QHash<int, int> &stories)
+{
+    std::printf("\nStream preview update (ms per update while a reply streams, median / worst of 60)\n");
+    const QString full = replyText(90001) + replyText(90002);
+    for (int messages : {200, 2500}) {
+        w.openSession(stories.value(messages));
+        settle();
+        w.beginAssistantStream();
+        settle();
+        QList<double> wall;
+        QList<double> cpu;
+        for (int step = 1; step <= 60; ++step) {
+            w.m_streamText = full.left(full.size() * step / 60);
+            QElapsedTimer timer;
+            timer.start();
+            const double start = threadMs();
+            w.renderStreamPreview();
+            settle();
+            cpu.append(threadMs() - start);
+            wall.append(ms(timer));
+        }
+        w.replaceStreamPreview(QString());
+        w.m_replyBlockPos = -1;
+        std::printf("  %5d entries: %6.2f / %6.2f   (thread time %6.2f / %6.2f)\n", messages, median(wall),
+                    *std::max_element(wall.begin(), wall.end()), median(cpu),
+                    *std::max_element(cpu.begin(), cpu.end()));
+    }
+}
+
+void themeFigures(MainWindow &w, const QHash<int, int> &stories)
+{
+    std::printf("\nTheme switch with 800 entries shown (ms, textures on disk, first switch into the theme)\n");
+    w.openSession(stories.value(800));
+    settle();
+    for (const ThemeOption &option : themeOptions()) {
+        if (option.key == QLatin1String("mist"))
+            continue;
+        w.applyTheme(QStringLiteral("mist"));
+        settle();
+        QElapsedTimer timer;
+        timer.start();
+        w.applyTheme(option.key);
+        settle();
+        const double into = ms(timer);
+        timer.restart();
+        w.applyTheme(QStringLiteral("mist"));
+        settle();
+        std::printf("  into %-8s %8.1f   back to mist %8.1f\n", qPrintable(option.key), into, ms(timer));
+    }
+}
+
+// From starting the program to its window painted, the process's own start
+// (loading, the application object, fonts) included.
+double startMs(const QString &theme)
+{
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("ui/theme"), theme);
+        settings.sync();
+    }
+    const double launched = monotonicMs();
+    const double painted = child({QStringLiteral("--start")}).value(0).toDouble();
+    return painted > 0 ? painted - launched : 0;
+}
+
+void startFigures()
+{
+    std::printf("\nWarm start with the theme stored (ms from launch to the window painted, best of 3; textures on disk)\n");
+    double mist = 0;
+    for (const ThemeOption &option : themeOptions()) {
+        double best = 1e18;
+        for (int run = 0; run < 3; ++run)
+            best = std::min(best, startMs(option.key));
+        if (option.key == QLatin1String("mist"))
+            mist = best;
+        std::printf("  %-8s %8.1f   (%.2f x mist)\n", qPrintable(option.key), best, mist > 0 ? best / mist : 0.0);
+    }
+}
+
+void memoryFigures()
+{
+    std::printf("\nPeak memory of a fresh window with the 2,500-message story shown (MiB: VmHWM, VmRSS)\n");
+    const QStringList bare = child({QStringLiteral("--memory"), QStringLiteral("0"), QStringLiteral("mist")}).value(0).split(QLatin1Char(' '));
+    std::printf("  mist     no story      %7s %7s\n", qPrintable(bare.value(0)), qPrintable(bare.value(1)));
+    for (const QString &theme : {QStringLiteral("mist"), QStringLiteral("bookcase")}) {
+        const QStringList f = child({QStringLiteral("--memory"), QStringLiteral("2500"), theme}).value(0).split(QLatin1Char(' '));
+        std::printf("  %-8s story shown   %7s %7s   (%s blocks)\n", qPrintable(theme), qPrintable(f.value(0)),
+                    qPrintable(f.value(1)), qPrintable(f.value(2)));
+    }
+    const QStringList p = child({QStringLiteral("--plain-memory"), QStringLiteral("2500")}).value(0).split(QLatin1Char(' '));
+    std::printf("  plain paragraphs, one text browser   %7s %7s   (%s blocks)\n", qPrintable(p.value(0)),
+                qPrintable(p.value(1)), qPrintable(p.value(2)));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const QStringList args = [&] {
+        QStringList out;
+        for (int i = 1; i < argc; ++i)
+            out.append(QString::fromLocal8Bit(argv[i]));
+        return out;
+    }();
+    const bool isChild = !args.isEmpty();
+
+    // A private home and settings root, shared with the child runs; on a
+    // memory-backed folder when there is one, so writing the stories is quick.
+    std::unique_ptr<QTemporaryDir> scratch;
+    if (!isChild) {
+        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/bench_longstory-XXXXXX")
+                                                                       : QDir::tempPath() + QStringLiteral("/bench_longstory-XXXXXX");
+        scratch = std::make_unique<QTemporaryDir>(base);
+        qputenv("HOME", scratch->path().toLocal8Bit());
+        qputenv("LOOMERY_TEST_ROOT", (scratch->path() + QStringLiteral("/root")).toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", scratch->path().toLocal8Bit());
+        QDir().mkpath(scratch->path() + QStringLiteral("/root"));
+    }
+    testenv::prepareProcess();
+    // The offscreen platform's notes about window hints are not figures.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QApplication app(argc, argv);
+
+    if (args.value(0) == QLatin1String("--memory"))
+        return memoryRun(args.value(1).toInt(), args.value(2));
+    if (args.value(0) == QLatin1String("--plain-memory"))
+        return plainMemoryRun(args.value(1).toInt());
+    if (args.value(0) == QLatin1String("--start"))
+        return startRun();
+
+    QElapsedTimer setup;
+    setup.start();
+    // Every texture painted once, so the figures below see files on disk.
+    for (const ThemeOption &option : themeOptions()) {
+        for (const QString &part : kParts)
+            themeTexturePath(option.key, part);
+    }
+    QHash<int, int> stories;
+    {
+        auto w = makeWindow();
+        for (int messages : {200, 800, 2500, 10000})
+            stories.insert(messages, createStory(*w, messages));
+    }
+    std::printf("set-up (textures painted, %lld stories written): %.1f s\n", static_cast<long long>(stories.size()),
+                ms(setup) / 1000.0);
+    std::fflush(stdout);
+
+    {
+        auto w = makeWindow();
+        openFigures(*w, stories);
+        std::fflush(stdout);
+        previewFigures(*w, stories);
+        std::fflush(stdout);
+        themeFigures(*w, stories);
+        std::fflush(stdout);
+    }
+
+    // One turn's store writes on a store of 100 stories of 2,500 messages
+    // belong here, beside the figures above; the store's own work adds them.
+
+    memoryFigures();
+    std::fflush(stdout);
+    startFigures();
+    return 0;
+}

@@ -1,0 +1,230 @@
+#include "chat/chatbackdrop.h"
+
+#include "app/modal.h"
+#include "messages/chatsettings.h"
+#include "theme/themepalette.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRegion>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int LargestSide = 2400;
+constexpr int CornerRadius = 14;
+
+bool isDarkTheme(const QString &theme)
+{
+    return theme == QLatin1String("starry") || theme == QLatin1String("arcane");
+}
+
+QPixmap coverScaled(const QPixmap &source, const QSize &size)
+{
+    if (source.isNull() || size.width() <= 0 || size.height() <= 0)
+        return QPixmap();
+    return source.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+ChatWallpaperLayer::ChatWallpaperLayer(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+ChatWallpaperLayer::~ChatWallpaperLayer() = default;
+
+void ChatWallpaperLayer::rescale()
+{
+    scaled = coverScaled(source, size());
+}
+
+void ChatWallpaperLayer::paintEvent(QPaintEvent *)
+{
+    if (scaled.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
+    painter.fillRect(rect(), dark ? QColor(10, 8, 20, 128) : QColor(255, 255, 255, 132));
+}
+
+void ChatWallpaperLayer::resizeEvent(QResizeEvent *)
+{
+    rescale();
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, 0, width(), height()), CornerRadius, CornerRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+ChatWallpaperWatcher::ChatWallpaperWatcher(QObject *parent, QWidget *viewport, ChatWallpaperLayer *layer,
+                                           QWidget *jumpButton)
+    : QObject(parent), m_viewport(viewport), m_layer(layer), m_jumpButton(jumpButton)
+{
+}
+
+ChatWallpaperWatcher::~ChatWallpaperWatcher() = default;
+
+void ChatWallpaperWatcher::place()
+{
+    if (!m_viewport)
+        return;
+    if (m_layer)
+        m_layer->setGeometry(QRect(QPoint(0, 0), m_viewport->size()));
+    if (m_jumpButton)
+        m_jumpButton->move(std::max(8, m_viewport->width() - m_jumpButton->width() - 18),
+                           std::max(8, m_viewport->height() - m_jumpButton->height() - 14));
+}
+
+bool ChatWallpaperWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched == m_viewport)
+        place();
+    return false;
+}
+
+QWidget *makeJumpToLatest(QScrollArea *scrollArea)
+{
+    auto *button = new QPushButton(QStringLiteral("↓ 回到最新"), scrollArea->viewport());
+    button->setObjectName(QStringLiteral("chatJumpLatest"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton#chatJumpLatest { border: 1px solid rgba(255,255,255,46); border-radius: 14px; "
+        "padding: 6px 14px; background: rgba(22,20,34,200); color: #FFFFFF; font-size: 12px; }"
+        "QPushButton#chatJumpLatest:hover { background: rgba(22,20,34,235); }"));
+    button->adjustSize();
+    button->hide();
+    QScrollBar *bar = scrollArea->verticalScrollBar();
+    auto update = [button, bar] {
+        if (bar->maximum() <= 0) {
+            button->hide();
+            return;
+        }
+        const bool away = bar->maximum() - bar->value() > 90;
+        button->setVisible(away);
+        if (away)
+            button->raise();
+    };
+    QObject::connect(bar, &QScrollBar::valueChanged, button, update);
+    QObject::connect(bar, &QScrollBar::rangeChanged, button, update);
+    QObject::connect(button, &QPushButton::clicked, bar, [bar] { bar->setValue(bar->maximum()); });
+    return button;
+}
+
+QString chatBackdropGradient(const QString &theme)
+{
+    const ThemePalette &p = themePalette(normalizeThemeId(theme));
+    return QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); "
+                          "border-radius:14px;")
+        .arg(p[ThemePalette::CARD_ALT], p[ThemePalette::BG]);
+}
+
+WallpaperSetter makeChatBackdrop(QDialog *window, QScrollArea *scrollArea, const QString &theme, QWidget *jumpButton)
+{
+    QWidget *viewport = scrollArea->viewport();
+    const bool dark = isDarkTheme(theme);
+    auto *layer = new ChatWallpaperLayer(viewport);
+    layer->setGeometry(viewport->rect());
+    layer->hide();
+    layer->lower();
+    auto *watcher = new ChatWallpaperWatcher(window, viewport, layer, jumpButton);
+    viewport->installEventFilter(watcher);
+    watcher->place();
+    const QString gradient = chatBackdropGradient(theme);
+    return [viewport, layer, dark, gradient](const QString &path) {
+        layer->dark = dark;
+        layer->source = QPixmap();
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            QImage image = reader.read();
+            if (!image.isNull() && (image.width() > LargestSide || image.height() > LargestSide))
+                image = image.scaled(LargestSide, LargestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            if (!image.isNull())
+                layer->source = QPixmap::fromImage(image);
+            layer->rescale();
+            layer->setVisible(!layer->source.isNull());
+            if (!layer->source.isNull()) {
+                viewport->setStyleSheet(QStringLiteral("background: transparent;"));
+                layer->update();
+                return;
+            }
+        }
+        layer->scaled = QPixmap();
+        layer->hide();
+        viewport->setStyleSheet(gradient);
+    };
+}
+
+QString chatWallpaperFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (base.isEmpty())
+        base = QCoreApplication::applicationDirPath();
+    return base + QStringLiteral("/chat_wallpapers");
+}
+
+namespace {
+
+// Removes a wallpaper copy this program made. The path comes from the
+// settings, so anything outside the wallpaper folder is left where it is.
+void removeWallpaperCopy(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo file(path);
+    const QString folder = QFileInfo(chatWallpaperFolder()).canonicalFilePath();
+    if (!folder.isEmpty() && file.isFile() && !file.isSymLink() && file.canonicalPath() == folder)
+        QFile::remove(file.absoluteFilePath());
+}
+
+}  // namespace
+
+QString pickChatWallpaper(QWidget *parent, int myId, int otherId, bool isGroup, QString *error)
+{
+    const QString picked = modal::openFileName(parent, QStringLiteral("选择聊天壁纸"), QString(),
+                                               QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.webp)"));
+    if (picked.isEmpty())
+        return QString();
+    QString suffix = QFileInfo(picked).suffix().toLower();
+    if (suffix.isEmpty())
+        suffix = QStringLiteral("png");
+    const QString folder = chatWallpaperFolder();
+    QDir().mkpath(folder);
+    const QString name = QStringLiteral("chat_%1_%2_%3_%4.%5")
+                             .arg(isGroup ? QStringLiteral("g") : QStringLiteral("u"))
+                             .arg(myId)
+                             .arg(otherId)
+                             .arg(QDateTime::currentMSecsSinceEpoch())
+                             .arg(suffix);
+    const QString destination = QDir(folder).absoluteFilePath(name);
+    if (!QFile::copy(picked, destination)) {
+        if (error)
+            *error = QStringLiteral("壁纸没有保存成功，换一张图片试试。");
+        return QString();
+    }
+    const QString previous = chatWallpaperFile(myId, otherId, isGroup);
+    if (previous != destination)
+        removeWallpaperCopy(previous);
+    setChatWallpaperFile(myId, otherId, isGroup, destination);
+    return destination;
+}
+
+void clearChatWallpaper(int myId, int otherId, bool isGroup)
+{
+    removeWallpaperCopy(chatWallpaperFile(myId, otherId, isGroup));
+    setChatWallpaperFile(myId, otherId, isGroup, QString());
+}

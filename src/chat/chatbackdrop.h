@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QDialog;
+class QScrollArea;
+
+// Shows a wallpaper picture behind a chat's messages; an empty path (or one
+// that gives no picture) shows the themed gradient instead.
+using WallpaperSetter = std::function<void(const QString &path)>;
+
+// The wallpaper picture under the messages, cover-scaled and veiled so the
+// bubbles stay readable. Clicks and wheel events pass through it.
+class ChatWallpaperLayer : public QWidget
+{
+public:
+    explicit ChatWallpaperLayer(QWidget *parent);
+    ~ChatWallpaperLayer() override;
+
+    QPixmap source;  // at most 2400 px on its longer side; null: no wallpaper
+    QPixmap scaled;  // the source covering the layer; null without source or area
+    bool dark = false;
+
+    void rescale();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+};
+
+// Keeps the wallpaper layer on the viewport's whole area and the jump button
+// in its bottom-right corner.
+class ChatWallpaperWatcher : public QObject
+{
+public:
+    ChatWallpaperWatcher(QObject *parent, QWidget *viewport, ChatWallpaperLayer *layer, QWidget *jumpButton);
+    ~ChatWallpaperWatcher() override;
+
+    void place();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_viewport;
+    QPointer<ChatWallpaperLayer> m_layer;
+    QPointer<QWidget> m_jumpButton;
+};
+
+// The "↓ 回到最新" button over a chat's messages: shown while the view is more
+// than 90 pixels above the newest message, it scrolls back down.
+QWidget *makeJumpToLatest(QScrollArea *scrollArea);
+
+// Puts the gradient backdrop and the wallpaper layer on the scroll area's
+// viewport and returns the setter that switches between them.
+WallpaperSetter makeChatBackdrop(QDialog *window, QScrollArea *scrollArea, const QString &theme, QWidget *jumpButton);
+
+// Asks for a picture, copies it into the wallpaper folder as the
+// conversation's one copy (the previous copy is deleted) and stores its path.
+// Returns the copy's path; empty when the user cancelled or the copy failed
+// (then *error holds the message).
+QString pickChatWallpaper(QWidget *parent, int myId, int otherId, bool isGroup, QString *error);
+
+// Deletes the conversation's wallpaper copy and forgets its path.
+void clearChatWallpaper(int myId, int otherId, bool isGroup);
+
+// The folder the wallpaper copies live in.
+QString chatWallpaperFolder();
+
+// The gradient style of the viewport when no wallpaper shows.
+QString chatBackdropGradient(const QString &theme);

@@ -1,0 +1,374 @@
+#include "chat/chatwindow.h"
+
+#include "app/mainwindow.h"
+#include "chat/chatemoji.h"
+#include "chat/chatformat.h"
+#include "chat/chatmedia.h"
+#include "chat/chatrecall.h"
+#include "messages/chatsettings.h"
+#include "theme/thememenu.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int PollIntervalMs = 4000;
+
+QScrollArea *plainScrollArea(QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return area;
+}
+
+QPushButton *toolButton(const QString &text, const QString &tip, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QStringLiteral("chatToolButton"));
+    button->setAccessibleName(tip);
+    button->setToolTip(tip);
+    button->setFixedSize(34, 34);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+}  // namespace
+
+ChatWindow::ChatWindow(MainWindow *mainWindow, std::unique_ptr<ChatConversation> conversation, const QString &title)
+    : QDialog(mainWindow),
+      main(mainWindow),
+      name(title),
+      myId(mainWindow->m_currentUser.id),
+      theme(mainWindow->m_theme),
+      colours(ChatColours::forTheme(mainWindow->m_theme)),
+      m_conversation(std::move(conversation))
+{
+    const ChatTraits &t = traits();
+    setObjectName(t.objectName);
+    setWindowTitle(name.isEmpty() ? t.fallbackTitle : name);
+    resize(t.size);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    setStyleSheet(chatWindowStyleSheet(colours));
+    pillStyle = chatPillStyle(colours);
+    maxBubbleWidth = std::max(t.bubbleFloor, width() * t.bubblePercent / 100);
+    buildLayout();
+}
+
+ChatWindow::~ChatWindow() = default;
+
+CommunityClient *ChatWindow::client() const
+{
+    return main->m_community;
+}
+
+void ChatWindow::buildLayout()
+{
+    const ChatTraits &t = traits();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(10);
+
+    m_conversation->buildHeader(*this, layout);
+
+    statusLabel = new QLabel(QStringLiteral("正在加载对话…"), this);
+    statusLabel->setObjectName(QStringLiteral("cardMeta"));
+    statusLabel->setTextFormat(Qt::PlainText);
+    layout->addWidget(statusLabel);
+
+    scrollArea = plainScrollArea(this);
+    column = new QWidget;
+    column->setStyleSheet(chatColumnStyleSheet(colours));
+    columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(10, 12, 10, 12);
+    columnLayout->setSpacing(14);
+    emptyHint = new QLabel(t.emptyHint, column);
+    emptyHint->setObjectName(QStringLiteral("meEmpty"));
+    emptyHint->setWordWrap(true);
+    columnLayout->addWidget(emptyHint);
+    columnLayout->addStretch(1);
+    scrollArea->setWidget(column);
+    layout->addWidget(scrollArea, 1);
+
+    QScrollBar *bar = scrollArea->verticalScrollBar();
+    // Older rows are made when the view comes near the top, or while the rows
+    // there are do not fill it.
+    connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (value <= OlderRowsMargin)
+            scheduleOlderRows();
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_followEnd) {
+            m_followEnd = false;
+            bar->setValue(maximum);
+        }
+        if (maximum <= 0)
+            scheduleOlderRows();
+    });
+    jumpButton = makeJumpToLatest(scrollArea);
+    wallpaperSetter = makeChatBackdrop(this, scrollArea, theme, jumpButton);
+    wallpaperSetter(chatWallpaperFile(myId, m_conversation->targetId(), t.group));
+
+    input = new QLineEdit(this);
+    input->setObjectName(QStringLiteral("chatInput"));
+    input->setPlaceholderText(QStringLiteral("发消息…"));
+    input->setMinimumHeight(36);
+    input->setMinimumWidth(120);
+    const QString draft = chatDraft(myId, m_conversation->targetId(), t.group);
+    if (!draft.isEmpty()) {
+        input->setText(draft);
+        input->setCursorPosition(int(draft.size()));
+    }
+    voiceAction = input->addAction(makeVoiceIcon(), QLineEdit::TrailingPosition);
+    voiceAction->setToolTip(QStringLiteral("语音"));
+
+    buildStickerPanel(layout);
+    buildComposer(layout);
+    voice = buildVoiceRecordControls(this);
+    layout->addWidget(voice.bar);
+
+    connect(sendButton, &QPushButton::clicked, this, &ChatWindow::sendText);
+    connect(input, &QLineEdit::returnPressed, this, &ChatWindow::sendText);
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+    connectVoiceRecording(this, voice,
+                          {voiceAction, input, sendButton, [this](const QByteArray &wav, const QString &kind,
+                                                                  int durationMs) { sendMedia(wav, kind, durationMs); }});
+
+    pollTimer = new QTimer(this);
+    pollTimer->setInterval(PollIntervalMs);
+    connect(pollTimer, &QTimer::timeout, this, &ChatWindow::pollTick);
+    connect(this, &QDialog::finished, this, &ChatWindow::onFinished);
+}
+
+void ChatWindow::buildStickerPanel(QVBoxLayout *layout)
+{
+    stickerPanel = new QWidget(this);
+    auto *panelLayout = new QVBoxLayout(stickerPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(4);
+    stickerTabs = new QTabWidget(stickerPanel);
+    stickerTabs->setObjectName(QStringLiteral("groupStickerTabs"));
+    stickerTabs->setFixedHeight(traits().stickerTabsHeight);
+    panelLayout->addWidget(stickerTabs);
+
+    auto *emojiPage = new QWidget;
+    // The page holds nothing but the emoji buttons.
+    // The application's style sheet sets every widget's font size; the emoji
+    // keep their 20 pixels through the page's own rule.
+    emojiPage->setStyleSheet(QStringLiteral("QPushButton { border:none; background:transparent; padding:0; "
+                                            "font-size:20px; }"
+                                            "QPushButton:hover { background:rgba(0,0,0,0.07); border-radius:6px; }"));
+    auto *emojiGrid = new QGridLayout(emojiPage);
+    emojiGrid->setContentsMargins(4, 4, 4, 4);
+    emojiGrid->setSpacing(2);
+    QFont emojiFont;
+    emojiFont.setFamilies({QStringLiteral("Segoe UI Emoji"), QStringLiteral("Segoe UI Symbol"),
+                           QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Segoe UI")});
+    emojiFont.setPixelSize(20);
+    const QStringList &emoji = chatEmojiList();
+    for (int i = 0; i < emoji.size(); ++i) {
+        auto *button = new QPushButton(emoji[i], emojiPage);
+        button->setFlat(true);
+        button->setFixedSize(34, 30);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFont(emojiFont);
+        emojiGrid->addWidget(button, i / 8, i % 8);
+        const QString text = emoji[i];
+        connect(button, &QPushButton::clicked, this, [this, text] { insertEmoji(text); });
+    }
+    stickerTabs->addTab(emojiPage, QStringLiteral("Emoji"));
+
+    auto *stickerPage = new QWidget;
+    auto *stickerLayout = new QVBoxLayout(stickerPage);
+    stickerLayout->setContentsMargins(4, 4, 4, 4);
+    stickerLayout->setSpacing(4);
+    addStickerButton = new QPushButton(QStringLiteral("+ 把图片做成表情"), stickerPage);
+    addStickerButton->setObjectName(QStringLiteral("ghostButton"));
+    addStickerButton->setCursor(Qt::PointingHandCursor);
+    stickerLayout->addWidget(addStickerButton, 0, Qt::AlignLeft);
+    QScrollArea *stickerScroll = plainScrollArea(stickerPage);
+    stickerGrid = new QWidget;
+    stickerGridLayout = new QGridLayout(stickerGrid);
+    stickerGridLayout->setContentsMargins(0, 0, 0, 0);
+    stickerGridLayout->setSpacing(4);
+    stickerScroll->setWidget(stickerGrid);
+    stickerLayout->addWidget(stickerScroll, 1);
+    stickerTabs->addTab(stickerPage, QStringLiteral("我的表情"));
+
+    stickerPanel->hide();
+    layout->addWidget(stickerPanel);
+
+    connect(addStickerButton, &QPushButton::clicked, this, &ChatWindow::addStickerFromImage);
+    if (!traits().stickersAtOpening) {
+        connect(stickerTabs, &QTabWidget::currentChanged, this, [this](int index) {
+            if (index == 1 && !stickersLoaded) {
+                stickersLoaded = true;
+                reloadStickers();
+            }
+        });
+    }
+}
+
+void ChatWindow::buildComposer(QVBoxLayout *layout)
+{
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("chatComposerCard"));
+    auto *cardLayout = new QHBoxLayout(card);
+    cardLayout->setContentsMargins(8, 6, 6, 6);
+    cardLayout->setSpacing(0);
+    auto *rowLayout = new QHBoxLayout;
+    rowLayout->setSpacing(4);
+    cardLayout->addLayout(rowLayout);
+
+    emojiButton = toolButton(QStringLiteral("☺"), QStringLiteral("表情"), card);
+    attachButton = toolButton(QStringLiteral("+"), QStringLiteral("更多"), card);
+    attachButton->setToolTip(QStringLiteral("图片 / 文件"));
+    attachMenu = new QMenu(attachButton);
+    applyMenuTheme(attachMenu, theme);
+    // A dark menu takes the icons in its theme's secondary text colour.
+    auto attachIcon = [this](bool file) {
+        return colours.dark ? makeAttachIcon(file, QColor::fromString(colours.sub)) : makeAttachIcon(file);
+    };
+    pictureAction = attachMenu->addAction(attachIcon(false), QStringLiteral("图片"));
+    fileAction = attachMenu->addAction(attachIcon(true), QStringLiteral("文件"));
+    sendButton = new QPushButton(QStringLiteral("发送"), card);
+    sendButton->setObjectName(QStringLiteral("chatSendButton"));
+    sendButton->setCursor(Qt::PointingHandCursor);
+
+    input->setParent(card);
+    rowLayout->addWidget(input, 1);
+    rowLayout->addWidget(emojiButton);
+    rowLayout->addWidget(attachButton);
+    rowLayout->addWidget(sendButton);
+    layout->addWidget(card);
+
+    connect(emojiButton, &QPushButton::clicked, this, &ChatWindow::toggleStickerPanel);
+    connect(attachButton, &QPushButton::clicked, this, &ChatWindow::showAttachMenu);
+}
+
+void ChatWindow::start()
+{
+    if (traits().stickersAtOpening)
+        reloadStickers();
+    pollTimer->start();
+    show();
+    input->setFocus();
+    load(true);
+    m_conversation->opened(*this);
+}
+
+void ChatWindow::load(bool initial)
+{
+    CommunityClient *community = client();
+    if (loading || !community)
+        return;
+    loading = true;
+    QPointer<ChatWindow> self(this);
+    m_conversation->fetchMessages(*community, lastId, [self, initial](bool ok, const QJsonObject &reply,
+                                                                      const QString &error) {
+        if (!self)
+            return;
+        self->loading = false;
+        if (!ok) {
+            if (initial) {
+                self->statusLabel->setText(QStringLiteral("加载失败：") + error);
+                self->statusLabel->show();
+            }
+            return;
+        }
+        self->m_conversation->beforeRows(*self, reply, initial);
+        const bool skipSeen = self->traits().skipsSeenIds;
+        const QJsonArray list = reply.value(QLatin1String("messages")).toArray();
+        self->beginRows();
+        for (const QJsonValue &value : list) {
+            const QJsonObject message = value.toObject();
+            const int id = message.value(QLatin1String("id")).toInt(0);
+            if (skipSeen && id <= self->lastId)
+                continue;
+            self->lastId = std::max(self->lastId, id);
+            self->buildRow(message, QByteArray());
+        }
+        self->endRows();
+        self->m_conversation->afterRows(*self, reply);
+        self->statusLabel->hide();
+        if (!list.isEmpty() && self->client()) {
+            self->m_conversation->markRead(*self->client(), [self](bool, const QJsonObject &, const QString &) {
+                if (self)
+                    self->main->refreshMessageBadge();
+            });
+        }
+    });
+}
+
+void ChatWindow::pollTick()
+{
+    load(false);
+    m_conversation->ticked(*this);
+}
+
+void ChatWindow::markRecalled(int id, const QString &text)
+{
+    messages.remove(id);
+    const auto entry = m_entryIndex.constFind(id);
+    if (entry == m_entryIndex.cend())
+        return;
+    if (!m_entries[*entry].built) {
+        m_entries[*entry].recallText = text;
+        return;
+    }
+    QWidget *row = rows->value(id);
+    if (!row)
+        return;
+    // A notice already saying this stays as it is.
+    const QList<QLabel *> tips = row->findChildren<QLabel *>(QStringLiteral("chatRecallTip"), Qt::FindDirectChildrenOnly);
+    for (QLabel *tip : tips)
+        if (!tip->isHidden() && tip->text() == text && tips.size() == 1)
+            return;
+    markRowRecalled(row, text);
+}
+
+void ChatWindow::applyReadIds(const QSet<int> &readIds)
+{
+    for (auto it = readMarks.cbegin(); it != readMarks.cend(); ++it) {
+        if (QLabel *mark = it.value())
+            mark->setText(readIds.contains(it.key()) ? QStringLiteral("已读") : QStringLiteral("未读"));
+    }
+    for (Entry &entry : m_entries) {
+        if (entry.built)
+            continue;
+        const int id = entry.message.value(QLatin1String("id")).toInt(0);
+        if (entry.message.value(QLatin1String("fromMe")).toBool(false) && id > 0)
+            entry.message.insert(QStringLiteral("readAt"), readIds.contains(id) ? QStringLiteral("1") : QString());
+    }
+}
+
+void ChatWindow::scrollToEnd()
+{
+    QScrollBar *bar = scrollArea->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void ChatWindow::onFinished()
+{
+    closeVoiceRecording(voice);
+    setChatDraft(myId, m_conversation->targetId(), traits().group, input->text());
+    main->refreshMessageBadge();
+    if (main->m_messagesPage)
+        main->refreshMessagesPage();
+}

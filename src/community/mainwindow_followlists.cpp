@@ -1,0 +1,81 @@
+// The signed-in user's follow lists: whom they follow and who follows them.
+#include "app/mainwindow.h"
+
+#include "app/modal.h"
+#include "community/communitydisplay.h"
+#include "community/communitywidgets.h"
+#include "community/followlists.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+void MainWindow::openFollowListDialog(bool followers)
+{
+    if (!m_community || !m_community->hasToken() || m_offlineMode) {
+        modal::information(this, QStringLiteral("社区未连接"), QStringLiteral("登录社区之后才能查看关注和粉丝。"));
+        return;
+    }
+
+    QDialog *dialog = communitywidget::modalDialog(this, nullptr, followtext::windowTitle(followers), QSize(460, 620));
+    auto *root = new QVBoxLayout(dialog);
+    root->setContentsMargins(20, 16, 20, 16);
+    root->setSpacing(8);
+    QLabel *header = communitywidget::plainLabel(followtext::header(followers), "cardCap", dialog);
+    root->addWidget(header);
+    QScrollArea *scroll = communitywidget::columnScrollArea(dialog);
+    auto *content = new QWidget;
+    QVBoxLayout *list = communitywidget::listLayout(content, 6);
+    scroll->setWidget(content);
+    root->addWidget(scroll, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    QPushButton *close = communitywidget::pointerButton(QStringLiteral("关闭"), "subtleButton", dialog);
+    bottom->addWidget(close);
+    root->addLayout(bottom);
+    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+
+    const QPointer<QDialog> guard(dialog);
+    const QPointer<QWidget> contentGuard(content);
+    const QPointer<QLabel> headerGuard(header);
+    auto answer = [this, guard, contentGuard, headerGuard, list, followers](bool ok, const QJsonObject &reply,
+                                                                            const QString &error) {
+        if (!guard || !contentGuard || !headerGuard)
+            return;
+        clearWidgets(list);
+        const FollowListAnswer users = ok ? readFollowList(reply) : FollowListAnswer();
+        headerGuard->setText(followtext::headerWithCount(followers, users.count));
+        if (!ok) {
+            showFollowListMessage(list, followtext::failure(error));
+            return;
+        }
+        if (users.count == 0) {
+            showFollowListMessage(list, followtext::empty(followers));
+            return;
+        }
+        for (const FollowListUser &user : users.users) {
+            const FollowCardWidgets card = buildFollowCard(user, m_theme, contentGuard);
+            if (user.hasAvatar)
+                refreshAvatar(user.id, true, user.avatarVersion, card.avatar, 34);
+            makeProfileClickable(card.avatar, user.id);
+            makeProfileClickable(card.name, user.id);
+            const int id = user.id;
+            const QString name = user.displayName();
+            connect(card.chat, &QPushButton::clicked, this, [this, id, name] { openChatDialog(id, name); });
+            list->addWidget(card.card);
+        }
+        list->addStretch(1);
+    };
+    if (followers)
+        m_community->fetchFollowers(answer);
+    else
+        m_community->fetchFollowing(answer);
+
+    modal::exec(dialog);
+    delete guard.data();
+}

@@ -1,0 +1,93 @@
+#include "messages/notificationsdialog.h"
+
+#include "community/communitydisplay.h"
+#include "messages/messagescards.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+void addNote(QVBoxLayout *list, QWidget *content, const QString &text)
+{
+    messagescards::addNote(list, content, text, true);
+    list->addStretch(1);
+}
+
+// One notification, added to the list: its title, its body and when it was sent.
+void addNotificationCard(QWidget *content, const QJsonObject &notification)
+{
+    QWidget *card = messagescards::newCard(content);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(12, 9, 12, 9);
+    layout->setSpacing(3);
+    layout->addWidget(messagescards::plainLabel(notification.value(QLatin1String("title")).toString(),
+                                                QStringLiteral("commAuthor"), card));
+    QLabel *body = messagescards::plainLabel(notification.value(QLatin1String("body")).toString(),
+                                             QStringLiteral("commMeta"), card);
+    body->setWordWrap(true);
+    layout->addWidget(body);
+    layout->addWidget(messagescards::plainLabel(
+        communityTimeText(notification.value(QLatin1String("createdAt")).toString()), QStringLiteral("commMeta"), card));
+}
+
+}  // namespace
+
+NotificationsDialog::NotificationsDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("notificationsDialog"));
+    setWindowTitle(QStringLiteral("审核通知"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(460, 600);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 14, 18, 14);
+    layout->setSpacing(8);
+    layout->addWidget(messagescards::plainLabel(QStringLiteral("审核通知"), QStringLiteral("cardCap"), this));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_content = new QWidget;
+    m_content->setAutoFillBackground(false);
+    m_list = new QVBoxLayout(m_content);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(6);
+    messagescards::addNote(m_list, m_content, QStringLiteral("正在加载…"), false);
+    m_list->addStretch(1);
+    scroll->setWidget(m_content);
+    layout->addWidget(scroll, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    close->setObjectName(QStringLiteral("subtleButton"));
+    close->setCursor(Qt::PointingHandCursor);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    bottom->addWidget(close);
+    layout->addLayout(bottom);
+}
+
+bool NotificationsDialog::showAnswer(bool ok, const QJsonObject &reply, const QString &error)
+{
+    clearWidgets(m_list);
+    if (!ok) {
+        addNote(m_list, m_content, error.isEmpty() ? QStringLiteral("没能读取通知，稍后再试。") : error);
+        return false;
+    }
+    const QJsonArray notifications = reply.value(QLatin1String("notifications")).toArray();
+    if (notifications.isEmpty()) {
+        addNote(m_list, m_content, QStringLiteral("还没有审核通知。"));
+        return false;
+    }
+    for (const QJsonValue &value : notifications)
+        addNotificationCard(m_content, value.toObject());
+    m_list->addStretch(1);
+    return true;
+}

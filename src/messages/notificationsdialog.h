@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+#include <QJsonObject>
+#include <QString>
+
+class QVBoxLayout;
+
+// The window that lists the moderation notifications ("审核通知"): the
+// service's review results for the user's posts, comments and avatar. It
+// opens with a loading note and is filled once by showAnswer(); it is
+// shown without modality and deleted when closed.
+class NotificationsDialog : public QDialog
+{
+public:
+    explicit NotificationsDialog(QWidget *parent);
+
+    // Replaces the list with the answer of the notifications request: the
+    // error note, the empty note or one card per notification, in the
+    // answer's order. Returns whether any notification was listed.
+    bool showAnswer(bool ok, const QJsonObject &reply, const QString &error);
+
+    QWidget *listWidget() const { return m_content; }
+
+private:
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_list = nullptr;
+};

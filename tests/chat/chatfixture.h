@@ -1,0 +1,184 @@
+#pragma once
+
+// A main window signed in as "alice" on the fake community service, with
+// "bob" to chat with, and a responder that records every modal request and
+// answers file dialogs and menus from queues.
+
+#include "app/mainwindow.h"
+#include "app/modal.h"
+#include "chat/chatwindow.h"
+#include "fakes/fakecommunityservice.h"
+#include "platform/credentialstore.h"
+#include "support/testenv.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+// Counts the replies the network manager finishes for one path, from its
+// construction on.
+class ReplyCounter
+{
+public:
+    ReplyCounter(QNetworkAccessManager *manager, const QString &path)
+    {
+        QObject::connect(manager, &QNetworkAccessManager::finished, &m_context,
+                         [this, path](QNetworkReply *reply) { m_count += reply->url().path() == path; });
+    }
+    int count() const { return m_count; }
+    bool waitFor(int count, int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([this, count] { return m_count >= count; }, timeoutMs);
+    }
+
+private:
+    QObject m_context;
+    int m_count = 0;
+};
+
+class ChatFixture
+{
+public:
+    FakeCommunityService *service = nullptr;
+    std::unique_ptr<MainWindow> window;
+    int alice = 0;
+    int bob = 0;
+    QList<modal::Request> seen;
+    QStringList files;        // answers to open-file dialogs, oldest first; none left: cancelled
+    QStringList menuChoices;  // texts of the actions to choose, oldest first; none left: dismissed
+    int dialogResult = QDialog::Accepted;  // the answer to dialogs run modally (the crop dialog)
+    std::function<void(const modal::Request &)> onRequest;
+
+    void start()
+    {
+        testenv::clearSettings();
+        platform::CredentialStore::instance().remove(QStringLiteral("community/token"));
+        seen.clear();
+        files.clear();
+        menuChoices.clear();
+        dialogResult = QDialog::Accepted;
+        onRequest = nullptr;
+        modal::setResponder([this](const modal::Request &request) {
+            seen.append(request);
+            if (onRequest)
+                onRequest(request);
+            modal::Answer answer;
+            if (request.kind == modal::Kind::Dialog)
+                answer.dialogResult = dialogResult;
+            if (request.kind == modal::Kind::OpenFile && !files.isEmpty())
+                answer.fileName = files.takeFirst();
+            if (request.kind == modal::Kind::Menu && request.menu && !menuChoices.isEmpty()) {
+                const QString text = menuChoices.takeFirst();
+                for (QAction *action : request.menu->actions())
+                    if (action->text() == text && action->isEnabled())
+                        answer.action = action;
+            }
+            return answer;
+        });
+        service = new FakeCommunityService;
+        QVERIFY(service->listen());
+        qputenv("QUILLHOLLOW_COMMUNITY_URL", service->baseUrl().toUtf8());
+        alice = service->addUser(QStringLiteral("alice"), QStringLiteral("secret1"), QStringLiteral("阿丽"));
+        bob = service->addUser(QStringLiteral("bob"), QStringLiteral("secret1"), QStringLiteral("阿博"));
+        service->setRecallLimitSeconds(0);
+        window = std::make_unique<MainWindow>();
+        signIn(alice);
+    }
+
+    void stop()
+    {
+        window.reset();
+        modal::setResponder({});
+        platform::CredentialStore::instance().remove(QStringLiteral("community/token"));
+        delete service;
+        service = nullptr;
+        qunsetenv("QUILLHOLLOW_COMMUNITY_URL");
+    }
+
+    void signIn(int userId)
+    {
+        window->m_community->setToken(service->loginToken(userId));
+        window->m_currentUser = CommunityClient::userFromJson(service->userJson(userId, userId));
+    }
+
+    // The open chat window, or null.
+    ChatWindow *chat() const { return window->findChild<ChatWindow *>(); }
+
+    // Opens the chat with bob and waits for the first load's answer. Polls
+    // are left to the test (pollTick), the timer is stopped.
+    ChatWindow *openChat(const QString &name = QStringLiteral("阿博"))
+    {
+        window->openChatDialog(bob, name);
+        ChatWindow *chatWindow = chat();
+        if (!chatWindow)
+            return nullptr;
+        chatWindow->pollTimer->stop();
+        if (!QTest::qWaitFor([chatWindow] { return !chatWindow->loading; }, 10000))
+            return nullptr;
+        return chatWindow;
+    }
+
+    int boxes(modal::Kind kind, const QString &title, const QString &text = QString()) const
+    {
+        int n = 0;
+        for (const modal::Request &request : seen)
+            n += request.kind == kind && request.title == title && (text.isEmpty() || request.text == text);
+        return n;
+    }
+
+    int messageBoxes() const
+    {
+        int n = 0;
+        for (const modal::Request &request : seen)
+            n += request.kind == modal::Kind::Information || request.kind == modal::Kind::Warning;
+        return n;
+    }
+
+    int requestsTo(const QByteArray &verb, const QString &path) const
+    {
+        int n = 0;
+        for (const auto &request : service->requests())
+            n += request.verb == verb && request.path == path;
+        return n;
+    }
+};
+
+// The row widgets of the column in layout order (dividers and notices too).
+inline QList<QWidget *> columnRows(ChatWindow *chat)
+{
+    QList<QWidget *> rows;
+    for (int i = 0; i < chat->columnLayout->count(); ++i)
+        if (QWidget *widget = chat->columnLayout->itemAt(i)->widget(); widget && widget != chat->emptyHint)
+            rows.append(widget);
+    return rows;
+}
+
+// Hidden on purpose (new widgets in a shown window are hidden until the
+// layout shows them, a moment later).
+inline bool explicitlyHidden(const QWidget *widget)
+{
+    return widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+// Texts of the bubbles (text labels) in a chat's column, top to bottom.
+inline QStringList bubbleTexts(ChatWindow *chat)
+{
+    QStringList texts;
+    for (QWidget *row : columnRows(chat)) {
+        if (explicitlyHidden(row))
+            continue;
+        for (QLabel *label : row->findChildren<QLabel *>())
+            if (label->wordWrap() && !explicitlyHidden(label))
+                texts.append(label->text());
+    }
+    return texts;
+}
+
