@@ -102,14 +102,9 @@ PostComposer buildPostComposer(QWidget *parent)
     c.preview->hide();
     layout->addWidget(c.preview, 0, Qt::AlignLeft);
 
-    c.error = plainLabel(QString(), "commError", c.dialog);
-    c.error->setWordWrap(true);
-    c.error->hide();
-    layout->addWidget(c.error);
-
-    const SubmitButtons buttons = addSubmitButtons(layout, c.dialog);
-    c.cancel = buttons.cancel;
-    c.submit = buttons.submit;
-    pressNoButtonOnEnter(c.dialog);
+    const SubmitRow end = addSubmitRow(layout, c.dialog);
+    c.error = end.error;
+    c.cancel = end.cancel;
+    c.submit = end.submit;
     return c;
 }

@@ -39,27 +39,27 @@ SubmissionDialog makeSubmissionDialog(QWidget *parent, const QString &windowTitl
     return d;
 }
 
-SubmitButtons addSubmitButtons(QVBoxLayout *layout, QWidget *dialog)
+SubmitRow addSubmitRow(QVBoxLayout *layout, QWidget *dialog)
 {
-    SubmitButtons b;
+    SubmitRow r;
+    r.error = communitywidget::plainLabel(QString(), "commError", dialog);
+    r.error->setWordWrap(true);
+    r.error->hide();
+    layout->addWidget(r.error);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    b.cancel = new QPushButton(QStringLiteral("取消"), dialog);
-    b.cancel->setObjectName(QStringLiteral("dialogGhost"));
-    b.cancel->setMinimumHeight(40);
-    b.submit = new QPushButton(QStringLiteral("提交审核"), dialog);
-    b.submit->setObjectName(QStringLiteral("dialogPrimary"));
-    b.submit->setMinimumHeight(40);
-    row->addWidget(b.cancel);
-    row->addWidget(b.submit);
+    r.cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    r.cancel->setObjectName(QStringLiteral("dialogGhost"));
+    r.cancel->setMinimumHeight(40);
+    r.submit = new QPushButton(QStringLiteral("提交审核"), dialog);
+    r.submit->setObjectName(QStringLiteral("dialogPrimary"));
+    r.submit->setMinimumHeight(40);
+    row->addWidget(r.cancel);
+    row->addWidget(r.submit);
     layout->addLayout(row);
-    return b;
-}
-
-void pressNoButtonOnEnter(QWidget *dialog)
-{
     for (QPushButton *button : dialog->findChildren<QPushButton *>())
         button->setAutoDefault(false);
+    return r;
 }
 
 void submitModeratedPost(MainWindow &window, const ModeratedPost &post, QDialog *dialog, QPushButton *submit,

@@ -47,15 +47,15 @@ struct SubmissionDialog
 SubmissionDialog makeSubmissionDialog(QWidget *parent, const QString &windowTitle, const QSize &size,
                                       const QString &heading, const QString &intro);
 
-// The closing row of a submission dialog: a stretch, "取消" and "提交审核".
-struct SubmitButtons
+// The end of a submission dialog: the error label ("commError", hidden),
+// then a row of a stretch, "取消" and "提交审核". It comes last, so it also
+// turns auto-default off on every push button of the dialog: Enter in one of
+// its line edits presses none (the first would otherwise be the picture or
+// mode button).
+struct SubmitRow
 {
+    QLabel *error = nullptr;
     QPushButton *cancel = nullptr;
     QPushButton *submit = nullptr;
 };
-SubmitButtons addSubmitButtons(QVBoxLayout *layout, QWidget *dialog);
-
-// Turns auto-default off on every push button of the dialog, so that Enter in
-// one of its line edits presses none (the first would otherwise be the
-// picture or mode button).
-void pressNoButtonOnEnter(QWidget *dialog);
+SubmitRow addSubmitRow(QVBoxLayout *layout, QWidget *dialog);

@@ -140,14 +140,9 @@ ShareStoryDialog buildShareStoryDialog(QWidget *parent)
 
     s.status = bodyLabel(QString(), s.dialog);
     layout->addWidget(s.status);
-    s.error = plainLabel(QString(), "commError", s.dialog);
-    s.error->setWordWrap(true);
-    s.error->hide();
-    layout->addWidget(s.error);
-
-    const SubmitButtons buttons = addSubmitButtons(layout, s.dialog);
-    s.cancel = buttons.cancel;
-    s.submit = buttons.submit;
-    pressNoButtonOnEnter(s.dialog);
+    const SubmitRow end = addSubmitRow(layout, s.dialog);
+    s.error = end.error;
+    s.cancel = end.cancel;
+    s.submit = end.submit;
     return s;
 }
