@@ -6,7 +6,6 @@
 #include "app/modal.h"
 #include "account/selfavatarfile.h"
 #include "app/navbar.h"
-#include "community/postview.h"
 #include "story/presentation/avatarhelpers.h"
 #include "tutorial/tutorialoverlay.h"
 
@@ -28,20 +27,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-
-// ---- Community: comment thread and user profiles ----
-
-void MainWindow::startCommentThread(PostView &view)
-{
-    // Nothing to caption until the thread loads.
-    if (view.commentCaption)
-        view.commentCaption->hide();
-}
-
-void MainWindow::openShareStoryDialog()
-{
-    ensureCommunityLogin();
-}
 
 // ---- Chats ----
 
