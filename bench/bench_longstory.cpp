@@ -12,6 +12,7 @@
 //
 // Usage: bench_longstory
 
+#include "platform/fontfallback.h"
 #include "app/mainwindow.h"
 #include "story/presentation/htmlescape.h"
 #include "support/testenv.h"
@@ -442,6 +443,7 @@ int main(int argc, char **argv)
     // The offscreen platform's notes about window hints are not figures.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QApplication app(argc, argv);
+    platform::installFontFallbacks(themeFontFamily());  // as the program does
 
     if (args.value(0) == QLatin1String("--memory"))
         return memoryRun(args.value(1).toInt(), args.value(2));

@@ -2,6 +2,7 @@
 #include "app/qttranslations.h"
 #include "app/scrollareaaccessible.h"
 #include "app/windowgeometry.h"
+#include "platform/fontfallback.h"
 #include "theme/themestyle.h"
 #include "theme/themetexturepreload.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
 
     installThemeStyle(&app, theme);
 
+    platform::installFontFallbacks(themeFontFamily());
     QFont font(themeFontFamily());
     font.setPixelSize(14);
     QApplication::setFont(font);
