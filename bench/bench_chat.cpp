@@ -5,6 +5,7 @@
 // arrived; the fake service (on the same thread) serving the request is not
 // counted, but shown apart as the wall time of the whole opening.
 
+#include "platform/fontfallback.h"
 #include "app/mainwindow.h"
 #include "chat/chatwindow.h"
 #include "fakes/fakecommunityservice.h"
@@ -91,6 +92,7 @@ int main(int argc, char **argv)
 {
     testenv::prepareProcess();
     QApplication app(argc, argv);
+    platform::installFontFallbacks(themeFontFamily());  // as the program does
     platform::MemoryCredentialStore secrets;
     platform::CredentialStore::setInstanceForTesting(&secrets);
     installThemeStyle(&app, QStringLiteral("mist"));

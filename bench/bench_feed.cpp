@@ -2,6 +2,8 @@
 // authors' avatars in the cache, a refresh against the fake service that
 // replaces 200 cards, and the resident memory across 20 such refreshes.
 
+#include "platform/fontfallback.h"
+#include "theme/themestyle.h"
 #include "app/mainwindow.h"
 #include "community/communitydisplay.h"
 #include "fakes/fakecommunityservice.h"
@@ -86,6 +88,7 @@ int main(int argc, char **argv)
 {
     testenv::prepareProcess();
     QApplication app(argc, argv);
+    platform::installFontFallbacks(themeFontFamily());  // as the program does
 
     FakeCommunityService service;
     if (!service.listen()) {

@@ -7,15 +7,18 @@
 //
 // The window runs offscreen on a private home (its store on a memory-backed
 // folder when there is one). Figures that need a fresh process (memory, start)
-// come from runs of this program started with --memory or --start.
+// come from runs of this program started with --memory or --start (or
+// --start-plain, a start without the textures' decoding on worker threads).
 //
 // Usage: bench_longstory
 
+#include "platform/fontfallback.h"
 #include "app/mainwindow.h"
 #include "story/presentation/htmlescape.h"
 #include "support/testenv.h"
 #include "theme/themepalette.h"
 #include "theme/themestyle.h"
+#include "theme/themetexturepreload.h"
 #include "theme/themetextures.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -217,17 +220,23 @@ int plainMemoryRun(int messages)
 }
 
 // A start of the program with the theme stored, the way main() starts it:
-// style sheet, font, the main window built, shown and painted. Prints the
-// moment it was painted (the system's monotonic clock, ms).
-int startRun()
+// the stored theme's textures decoding on worker threads, style sheet, font,
+// the main window built, shown and painted. Prints the moment it was painted
+// (the system's monotonic clock, ms).
+int startRun(bool preload)
 {
-    installThemeStyle(qobject_cast<QApplication *>(QCoreApplication::instance()), storedThemeId());
+    const QString theme = storedThemeId();
+    // Without the preload (--start-plain) Qt decodes the textures as the
+    // widgets are polished, on the user-interface thread.
+    ThemeTexturePreload textures(preload ? themeTextureQss(theme) : QString());
+    installThemeStyle(qobject_cast<QApplication *>(QCoreApplication::instance()), theme);
     QFont font(themeFontFamily());
     font.setPixelSize(14);
     QApplication::setFont(font);
     MainWindow window;
     window.resize(1180, 820);
     window.show();
+    textures.finish();
     settle();
     std::printf("%.3f\n", monotonicMs());
     std::fflush(stdout);
@@ -340,7 +349,7 @@ void themeFigures(MainWindow &w, const QHash<int, int> &stories)
 
 // From starting the program to its window painted, the process's own start
 // (loading, the application object, fonts) included.
-double startMs(const QString &theme)
+double startMs(const QString &theme, bool preload = true)
 {
     {
         QSettings settings;
@@ -348,21 +357,46 @@ double startMs(const QString &theme)
         settings.sync();
     }
     const double launched = monotonicMs();
-    const double painted = child({QStringLiteral("--start")}).value(0).toDouble();
+    const double painted = child({preload ? QStringLiteral("--start") : QStringLiteral("--start-plain")}).value(0).toDouble();
     return painted > 0 ? painted - launched : 0;
+}
+
+// One theme's row: best and median, each beside mist's.
+void printStartRow(const QString &theme, const QList<double> &times, const QList<double> &mistTimes)
+{
+    const double best = *std::min_element(times.begin(), times.end());
+    const double mistBest = *std::min_element(mistTimes.begin(), mistTimes.end());
+    const double middle = median(times);
+    const double mistMiddle = median(mistTimes);
+    std::printf("  %-8s best %7.1f  median %7.1f   (%.2f x mist, median %.2f x)\n", qPrintable(theme), best, middle,
+                mistBest > 0 ? best / mistBest : 0.0, mistMiddle > 0 ? middle / mistMiddle : 0.0);
 }
 
 void startFigures()
 {
-    std::printf("\nWarm start with the theme stored (ms from launch to the window painted, best of 3; textures on disk)\n");
-    double mist = 0;
-    for (const ThemeOption &option : themeOptions()) {
-        double best = 1e18;
-        for (int run = 0; run < 3; ++run)
-            best = std::min(best, startMs(option.key));
-        if (option.key == QLatin1String("mist"))
-            mist = best;
-        std::printf("  %-8s %8.1f   (%.2f x mist)\n", qPrintable(option.key), best, mist > 0 ? best / mist : 0.0);
+    // The themes take turns, so a change in the machine's load falls on all
+    // of them alike.
+    constexpr int kRuns = 7;
+    const QList<ThemeOption> options = themeOptions();
+    QHash<QString, QList<double>> runs;
+    QHash<QString, QList<double>> plainRuns;
+    for (int run = 0; run < kRuns; ++run) {
+        for (const ThemeOption &option : options) {
+            runs[option.key].append(startMs(option.key));
+            if (option.key != QLatin1String("mist"))
+                plainRuns[option.key].append(startMs(option.key, false));
+        }
+    }
+    const QList<double> mist = runs.value(QStringLiteral("mist"));
+    std::printf("\nWarm start with the theme stored (ms from launch to the window painted, best and median of %d;"
+                " textures on disk)\n",
+                kRuns);
+    for (const ThemeOption &option : options)
+        printStartRow(option.key, runs.value(option.key), mist);
+    std::printf("  the painted themes with Qt decoding their textures as the widgets are polished (no worker threads):\n");
+    for (const ThemeOption &option : options) {
+        if (plainRuns.contains(option.key))
+            printStartRow(option.key, plainRuns.value(option.key), mist);
     }
 }
 
@@ -409,13 +443,14 @@ int main(int argc, char **argv)
     // The offscreen platform's notes about window hints are not figures.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QApplication app(argc, argv);
+    platform::installFontFallbacks(themeFontFamily());  // as the program does
 
     if (args.value(0) == QLatin1String("--memory"))
         return memoryRun(args.value(1).toInt(), args.value(2));
     if (args.value(0) == QLatin1String("--plain-memory"))
         return plainMemoryRun(args.value(1).toInt());
-    if (args.value(0) == QLatin1String("--start"))
-        return startRun();
+    if (args.value(0) == QLatin1String("--start") || args.value(0) == QLatin1String("--start-plain"))
+        return startRun(args.value(0) == QLatin1String("--start"));
 
     QElapsedTimer setup;
     setup.start();

@@ -5,6 +5,7 @@
 // Each compose figure needs a run of its own (the path cache lives per run),
 // so the program starts itself once per measurement with --install.
 
+#include "platform/fontfallback.h"
 #include "support/testenv.h"
 #include "theme/themepalette.h"
 #include "theme/themestyle.h"
@@ -93,6 +94,7 @@ int main(int argc, char **argv)
         qputenv("HOME", QDir(scratch.path()).filePath(QStringLiteral("paint-home")).toLocal8Bit());
     testenv::prepareProcess();
     QApplication app(argc, argv);
+    platform::installFontFallbacks(themeFontFamily());  // as the program does
     if (child)
         return installRun(QString::fromLocal8Bit(argv[2]));
 

@@ -4,6 +4,7 @@
 // own figures (opening stories, previews at any length, theme switches,
 // memory) are bench_longstory's.
 
+#include "platform/fontfallback.h"
 #include "story/presentation/standinpictures.h"
 
 #include "story/presentation/storyportraits.h"
@@ -140,6 +141,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    platform::installFontFallbacks(themeFontFamily());  // as the program does
     const bool standins = standin::ensurePictures();
     std::printf("pictures: %s\n", standins ? "stand-ins" : "compiled in");
 

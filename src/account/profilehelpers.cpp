@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cmath>
 
-QPixmap roundedCoverPixmap(const QPixmap &source, const QSize &size, int radius, double devicePixelRatio)
+QPixmap roundedCoverPixmap(const QPixmap &source, const QSize &size, qreal radius, qreal devicePixelRatio)
 {
     if (source.isNull() || size.width() <= 0 || size.height() <= 0)
         return QPixmap();
-    const double ratio = std::max(1.0, devicePixelRatio);
+    const qreal ratio = std::max<qreal>(1.0, devicePixelRatio);
     const int w = std::max(1, int(std::lround(size.width() * ratio)));
     const int h = std::max(1, int(std::lround(size.height() * ratio)));
 

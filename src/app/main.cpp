@@ -2,7 +2,9 @@
 #include "app/qttranslations.h"
 #include "app/scrollareaaccessible.h"
 #include "app/windowgeometry.h"
+#include "platform/fontfallback.h"
 #include "theme/themestyle.h"
+#include "theme/themetexturepreload.h"
 
 #include <QApplication>
 #include <QFont>
@@ -14,6 +16,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillhollow"));
     QCoreApplication::setApplicationName(QStringLiteral("Loomery"));
+    // The stored theme's textures are decoded on worker threads while the
+    // window is being built; its widgets' polish then finds them decoded.
+    const QString theme = storedThemeId();
+    ThemeTexturePreload textures(themeTextureQss(theme));
     installScrollAreaAccessible();
     installQtTranslations(app);
 
@@ -22,8 +28,9 @@ int main(int argc, char **argv)
         icon.addFile(QStringLiteral(":/assets/icons/app-icon-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
 
-    installThemeStyle(&app, storedThemeId());
+    installThemeStyle(&app, theme);
 
+    platform::installFontFallbacks(themeFontFamily());
     QFont font(themeFontFamily());
     font.setPixelSize(14);
     QApplication::setFont(font);
@@ -39,6 +46,7 @@ int main(int argc, char **argv)
             window.move(placement.topLeft);
         }
         window.show();
+        textures.finish();
         code = app.exec();
     }
     return code;

@@ -273,13 +273,18 @@ public:
     QWidget *buildCommunityCard(const CommunityPost &post);
     QWidget *buildCommunityUserCard(const CommunityUser &user);
     void makeProfileClickable(QWidget *widget, int userId);
-    void openShareStoryDialog();
 
     // ---- Post view (community/mainwindow_communitypost.cpp) ----
     void openCommunityPost(int postId);
     void deleteCommunityPost(int postId, QDialog *dialog);
-    // The comment thread of an open post view: its first load and its controls.
+    // The comment thread of an open post view: its first load and its
+    // controls (community/mainwindow_comments.cpp).
     void startCommentThread(PostView &view);
+
+    // ---- Post composer and story sharing (community/mainwindow_composer.cpp,
+    //      community/mainwindow_storyshare.cpp) ----
+    void openCommunityComposer();
+    void openShareStoryDialog();
 
     // ---- Moderation queue (community/mainwindow_moderation.cpp) ----
     // Administrators only; runs modally and reloads the feed afterwards when

@@ -55,7 +55,13 @@ VoiceTranscription::~VoiceTranscription()
 {
     if (m_process) {
         disconnect(m_process, nullptr, this, nullptr);
-        delete m_process;  // kills a recogniser that still runs
+        // A recogniser still running is stopped and reaped before its
+        // process object goes.
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(1000);
+        }
+        delete m_process;
         m_process = nullptr;
     }
     removeScratchFile();

@@ -118,6 +118,8 @@ void MainWindow::buildCommunityPage()
         leaveSearch();
         refreshCommunityFeed();
     });
+    connect(c.newPostButton, &QPushButton::clicked, this, &MainWindow::openCommunityComposer);
+    connect(c.shareStoryButton, &QPushButton::clicked, this, &MainWindow::openShareStoryDialog);
     connect(c.refreshButton, &QPushButton::clicked, this, &MainWindow::refreshCommunityFeed);
     connect(c.tabRecommended, &QPushButton::clicked, this, [this] { selectFeedTab(FeedTab::Recommended); });
     connect(c.tabNewest, &QPushButton::clicked, this, [this] { selectFeedTab(FeedTab::Newest); });

@@ -33,6 +33,7 @@ public:
         seen.clear();
         questionAnswer = QMessageBox::Yes;
         onDialog = nullptr;
+        fileName.clear();
         service = std::make_unique<FakeCommunityService>();
         QVERIFY(service->listen());
         qputenv("QUILLHOLLOW_COMMUNITY_URL", service->baseUrl().toUtf8());
@@ -43,6 +44,8 @@ public:
                 answer.button = questionAnswer;
             if (request.kind == modal::Kind::Dialog)
                 answer.dialogResult = onDialog ? onDialog(request.dialog) : QDialog::Rejected;
+            if (request.kind == modal::Kind::OpenFile || request.kind == modal::Kind::SaveFile)
+                answer.fileName = fileName;
             return answer;
         });
     }
@@ -158,6 +161,17 @@ public:
         return n;
     }
 
+    // The requests of this verb to the path, in the order they came.
+    QList<FakeHttpServer::RecordedRequest> requestsMade(const QByteArray &verb, const QString &path) const
+    {
+        QList<FakeHttpServer::RecordedRequest> list;
+        for (const auto &request : service->requests()) {
+            if (request.verb == verb && request.path == path)
+                list.append(request);
+        }
+        return list;
+    }
+
     // Counts the answers that came back for a path, as the window's network
     // manager finishes them (the client's callback runs right after).
     std::shared_ptr<int> countAnswers(const QString &path)
@@ -221,4 +235,6 @@ public:
     QMessageBox::StandardButton questionAnswer = QMessageBox::Yes;
     // Runs while a dialog is "executed"; returns its result.
     std::function<int(QDialog *)> onDialog;
+    // What the file dialogs answer; empty: cancelled.
+    QString fileName;
 };

@@ -9,7 +9,7 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/loomery-test.XXXXXX")
 # (found by the test root in its environment), then remove the folders.
 stop_keyring() {
     for pid in $(pgrep -x gnome-keyring-d 2>/dev/null); do
-        if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qx "LOOMERY_TEST_ROOT=$root"; then
+        if { tr '\0' '\n' < "/proc/$pid/environ"; } 2>/dev/null | grep -qx "LOOMERY_TEST_ROOT=$root"; then
             kill "$pid" 2>/dev/null || true
         fi
     done

@@ -1,5 +1,8 @@
 #include "testenv.h"
 
+#include "platform/fontfallback.h"
+#include "theme/themestyle.h"
+
 #include <QCoreApplication>
 
 #include <cstdlib>
@@ -29,6 +32,11 @@ void prepareProcess()
     QDir().mkpath(settingsDir);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
+}
+
+void prepareApplication()
+{
+    platform::installFontFallbacks(themeFontFamily());
 }
 
 QString rootDir()

@@ -14,6 +14,10 @@ namespace testenv {
 // and settings in a folder of their own. Call before the application object.
 void prepareProcess();
 
+// What the program's start does to the application object that window tests
+// depend on: the stand-in fonts for the themes' font family.
+void prepareApplication();
+
 // The per-process temporary folder the settings were redirected into.
 QString rootDir();
 
@@ -29,6 +33,7 @@ void clearSettings();
         testenv::prepareProcess();                    \
         QApplication app(argc, argv);                 \
         app.setAttribute(Qt::AA_Use96Dpi, true);      \
+        testenv::prepareApplication();                \
         TestObject tc;                                \
         QTEST_SET_MAIN_SOURCE_PATH                    \
         return QTest::qExec(&tc, argc, argv);         \

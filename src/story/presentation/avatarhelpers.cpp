@@ -1,5 +1,7 @@
 #include "story/presentation/avatarhelpers.h"
 
+#include "account/profilehelpers.h"
+
 #include "theme/themepalette.h"
 
 #include <QLabel>
@@ -26,34 +28,7 @@ QString firstCharacter(const QString &text)
 
 QPixmap roundedPixmap(const QPixmap &source, int size, qreal radius, qreal devicePixelRatio)
 {
-    if (source.isNull() || size <= 0)
-        return QPixmap();
-    const qreal ratio = std::max<qreal>(1.0, devicePixelRatio);
-    const int edge = qRound(size * ratio);
-
-    QPixmap scaled = source.scaled(edge, edge, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    scaled.setDevicePixelRatio(1.0);
-    const int dx = (scaled.width() - edge) / 2;
-    const int dy = (scaled.height() - edge) / 2;
-
-    QPixmap canvas(edge, edge);
-    canvas.fill(Qt::transparent);
-    {
-        QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(0, 0, edge, edge), radius * ratio, radius * ratio);
-        // Filling the shape with the picture gives smooth edges, which a clip
-        // path on the raster engine would not.
-        QBrush brush(scaled);
-        brush.setTransform(QTransform::fromTranslate(-dx, -dy));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(brush);
-        painter.drawPath(shape);
-    }
-    canvas.setDevicePixelRatio(ratio);
-    return canvas;
+    return roundedCoverPixmap(source, QSize(size, size), radius, devicePixelRatio);
 }
 
 QImage circularImage(const QImage &source, int size)
