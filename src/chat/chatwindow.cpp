@@ -135,7 +135,9 @@ void ChatWindow::buildLayout()
         input->setText(draft);
         input->setCursorPosition(int(draft.size()));
     }
-    voiceAction = input->addAction(makeVoiceIcon(), QLineEdit::TrailingPosition);
+    // On a dark input field the icon takes the theme's secondary text colour.
+    voiceAction = input->addAction(colours.dark ? makeVoiceIcon(QColor::fromString(colours.sub)) : makeVoiceIcon(),
+                                   QLineEdit::TrailingPosition);
     voiceAction->setToolTip(QStringLiteral("语音"));
 
     buildStickerPanel(layout);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QIcon>
 #include <QString>
 
@@ -53,5 +54,7 @@ void connectVoiceRecording(QWidget *window, const VoiceRecordControls &controls,
 // window's other closing work.
 void closeVoiceRecording(const VoiceRecordControls &controls);
 
-// The icon of the voice action.
+// The icon of the voice action, in its grey-blue ink or in the given one (a
+// dark theme's input field would swallow the grey-blue).
 QIcon makeVoiceIcon();
+QIcon makeVoiceIcon(const QColor &ink);

@@ -6,6 +6,7 @@
 
 #include "chat/creategroupdialog.h"
 #include "chat/groupchatfixture.h"
+#include "support/colourcontrast.h"
 #include "theme/themepalette.h"
 
 #include <QCheckBox>
@@ -13,22 +14,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 
-#include <cmath>
-
 namespace {
-
-double luminance(const QColor &colour)
-{
-    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 QStringList boxTexts(const CreateGroupDialog *dialog)
 {

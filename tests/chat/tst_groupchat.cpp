@@ -9,7 +9,10 @@
 #include "chat/groupchatfixture.h"
 #include "chat/groupmembers.h"
 #include "messages/chatsettings.h"
+#include "support/colourcontrast.h"
+#include "theme/themepalette.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QJsonArray>
@@ -32,6 +35,8 @@ private slots:
     void refusedWithoutSession();
     void windowLooksAsNamed_data();
     void windowLooksAsNamed();
+    void voiceIconShowsInEveryTheme_data();
+    void voiceIconShowsInEveryTheme();
     void subtitle_data();
     void subtitle();
     void headerFromTheMemberList();
@@ -160,6 +165,25 @@ void TestGroupChat::windowLooksAsNamed()
     QVERIFY(chat->moreButton->parentWidget()->objectName() == QStringLiteral("chatHeadCard"));
     for (QPushButton *button : chat->findChildren<QPushButton *>())
         QVERIFY2(!button->autoDefault(), qPrintable(button->text()));
+}
+
+void TestGroupChat::voiceIconShowsInEveryTheme_data()
+{
+    QTest::addColumn<QString>("theme");
+    for (const ThemeOption &option : themeOptions())
+        QTest::newRow(qPrintable(option.key)) << option.key;
+}
+
+void TestGroupChat::voiceIconShowsInEveryTheme()
+{
+    // The microphone sits on the composer card; its dot is solid ink.
+    QFETCH(QString, theme);
+    f.window->m_theme = theme;
+    ChatWindow *chat = f.openGroup();
+    QVERIFY(chat);
+    const QColor ink = chat->voiceAction->icon().pixmap(36, 36).toImage().pixelColor(14, 18);
+    const QColor card = themePalette(theme).color(ThemePalette::CARD);
+    QVERIFY2(contrast(ink, card) >= 3.0, qPrintable(ink.name() + " on " + card.name()));
 }
 
 void TestGroupChat::subtitle_data()

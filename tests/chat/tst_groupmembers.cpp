@@ -1,13 +1,19 @@
 // The group menu, the member dialog and the owner's actions against the fake
 // community service with three accounts: the entries each role sees, mute
 // and wallpaper, renaming, removing members, leaving and disbanding, and the
-// service refusing what only the owner may do.
+// service refusing what only the owner may do. With LOOMERY_CHAT_SHOTS naming
+// a folder: pictures of a group chat, its menu and its member list in a light
+// and two dark themes.
 
+#include "chat/chatpictures.h"
 #include "chat/groupchatfixture.h"
 #include "chat/groupmembers.h"
 #include "messages/chatsettings.h"
+#include "theme/themestyle.h"
 
+#include <QApplication>
 #include <QInputDialog>
+#include <QPainter>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QSettings>
@@ -35,6 +41,7 @@ private slots:
     void leavingAndDisbanding();
     void serviceEnforcesOwnerRights_data();
     void serviceEnforcesOwnerRights();
+    void screenshots();
 
 private:
     // Opens the "⋯" menu, chooses the entry (none: dismissed) and returns
@@ -441,6 +448,54 @@ void TestGroupMembers::serviceEnforcesOwnerRights()
     QVERIFY(f.service->groupExists(f.group));
     QCOMPARE(f.service->groupName(f.group), QStringLiteral("读书会"));
     QCOMPARE(f.service->groupMembers(f.group).size(), 3);
+}
+
+void TestGroupMembers::screenshots()
+{
+    const QString folder = QString::fromLocal8Bit(qgetenv("LOOMERY_CHAT_SHOTS"));
+    if (folder.isEmpty())
+        QSKIP("set LOOMERY_CHAT_SHOTS to a folder for the pictures");
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    f.service->sendGroupMessage(f.group, f.bob, QStringLiteral("这周读到第几章了？"));
+    f.service->sendGroupMessage(f.group, f.carol, QStringLiteral("第七章，结尾那段写得真好，我读了两遍。"));
+    f.service->sendGroupMessage(f.group, f.alice, QStringLiteral("我也刚读完，周六见面聊吧"));
+    f.service->sendGroupMedia(f.group, f.bob, QStringLiteral("image"), pngBytes(QSize(300, 200), QColor("#6a8caf")));
+    f.service->sendGroupMedia(f.group, f.carol, QStringLiteral("voice"), "voice", 4200);
+    const int recalled = f.service->sendGroupMessage(f.group, f.bob, QStringLiteral("发错了"));
+    f.service->recallMessage(recalled);
+    f.service->sendGroupMedia(f.group, f.alice, QStringLiteral("file"), "data", 0, QStringLiteral("读书笔记.pdf"));
+    for (const QString &theme : {QStringLiteral("mist"), QStringLiteral("starry"), QStringLiteral("arcane")}) {
+        f.window->m_theme = theme;
+        installThemeStyle(qApp, theme);
+        f.seen.clear();  // the member dialog is waited for by its count
+        ChatWindow *chat = f.openGroup();
+        QVERIFY(chat);
+        QTest::qWait(600);
+        chat->grab().save(folder + QStringLiteral("/group-%1.png").arg(theme));
+
+        f.onRequest = [&](const modal::Request &request) {
+            if (request.kind == modal::Kind::Menu) {
+                request.menu->popup(chat->moreButton->mapToGlobal(QPoint(0, chat->moreButton->height())));
+                QTest::qWait(200);
+                QPixmap shot = chat->grab();
+                QPainter painter(&shot);
+                painter.drawPixmap(chat->mapFromGlobal(request.menu->pos()), request.menu->grab());
+                painter.end();
+                shot.save(folder + QStringLiteral("/group-menu-%1.png").arg(theme));
+                request.menu->hide();
+            }
+        };
+        QTest::mouseClick(chat->moreButton, Qt::LeftButton);
+        f.onRequest = nullptr;
+        inMemberDialog(chat, [&](GroupMembersDialog *dialog) {
+            QTest::qWait(300);
+            dialog->grab().save(folder + QStringLiteral("/group-members-%1.png").arg(theme));
+        });
+        chat->close();
+        QTRY_VERIFY(!f.chat());
+    }
 }
 
 LOOMERY_TEST_MAIN(TestGroupMembers)
