@@ -33,6 +33,7 @@ private slots:
     void refusedGroupIds();
     void refusedWithoutSession_data();
     void refusedWithoutSession();
+    void opensFromTheMessagesPage();
     void windowLooksAsNamed_data();
     void windowLooksAsNamed();
     void voiceIconShowsInEveryTheme_data();
@@ -127,6 +128,34 @@ void TestGroupChat::refusedWithoutSession()
     for (const auto &request : f.service->requests())
         QVERIFY2(!request.path.startsWith(QLatin1String("/api/groups")) && !request.path.startsWith(QLatin1String("/api/me/follow")),
                  qPrintable(request.path));
+}
+
+void TestGroupChat::opensFromTheMessagesPage()
+{
+    // The group row's "进入" opens the real window; closing it rebuilds the
+    // page's lists.
+    f.service->sendGroupMessage(f.group, f.bob, QStringLiteral("有人吗"));
+    f.window->openMessagesPage();
+    QPushButton *enter = nullptr;
+    QTRY_VERIFY([&] {
+        for (QPushButton *button : f.window->m_messagesPage->findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("进入"))
+                enter = button;
+        return enter != nullptr;
+    }());
+    enter->click();
+    ChatWindow *chat = ChatFixture::settled(f.chat());
+    QVERIFY(chat);
+    QCOMPARE(chat->objectName(), QStringLiteral("groupChatDialog"));
+    QCOMPARE(chat->windowTitle(), QStringLiteral("读书会"));
+    QCOMPARE(chat->conversation().targetId(), f.group);
+    QCOMPARE(bubbleTexts(chat), QStringList{QStringLiteral("有人吗")});
+    QTRY_COMPARE(f.requestsTo("POST", f.groupPath("read")), 1);
+    ReplyCounter groupLists(f.window->m_network, QStringLiteral("/api/groups"));
+    chat->close();
+    QTRY_VERIFY(!f.chat());
+    QVERIFY(groupLists.waitFor(1));
+    QCOMPARE(f.messageBoxes(), 0);
 }
 
 void TestGroupChat::windowLooksAsNamed_data()
