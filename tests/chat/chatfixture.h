@@ -6,13 +6,18 @@
 
 #include "app/mainwindow.h"
 #include "app/modal.h"
+#include "chat/chatmedia.h"
 #include "chat/chatwindow.h"
+#include "chat/voicebubble.h"
 #include "fakes/fakecommunityservice.h"
 #include "messages/chatsettings.h"
 #include "platform/credentialstore.h"
 #include "support/testenv.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -202,6 +207,32 @@ inline QStringList bubbleTexts(ChatWindow *chat)
                 texts.append(label->text());
     }
     return texts;
+}
+
+// Clicks the voice bubble of message `id` and waits until the file it plays,
+// "voice_<id>.wav" in the media folder, holds these bytes.
+inline bool clickPlaysVoice(VoiceBubble *bubble, int id, const QByteArray &wav)
+{
+    const QString played = QDir(chatMediaFolder()).filePath(QStringLiteral("voice_%1.wav").arg(id));
+    QFile::remove(played);
+    QTest::mouseClick(bubble, Qt::LeftButton, Qt::NoModifier, bubble->rect().center());
+    return QTest::qWaitFor([&] {
+        QFile file(played);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == wav;
+    }, 10000);
+}
+
+// The folder LOOMERY_CHAT_SHOTS names for pictures of the chat windows, or
+// empty; with a folder the pictures' font is set too.
+inline QString chatShotsFolder()
+{
+    const QString folder = QString::fromLocal8Bit(qgetenv("LOOMERY_CHAT_SHOTS"));
+    if (!folder.isEmpty()) {
+        QFont font(QStringLiteral("Microsoft YaHei"));
+        font.setPixelSize(14);
+        QApplication::setFont(font);
+    }
+    return folder;
 }
 
 // What private and group chats do alike, walked through for one kind: `open`

@@ -452,12 +452,9 @@ void TestGroupMembers::serviceEnforcesOwnerRights()
 
 void TestGroupMembers::screenshots()
 {
-    const QString folder = QString::fromLocal8Bit(qgetenv("LOOMERY_CHAT_SHOTS"));
+    const QString folder = chatShotsFolder();
     if (folder.isEmpty())
         QSKIP("set LOOMERY_CHAT_SHOTS to a folder for the pictures");
-    QFont font(QStringLiteral("Microsoft YaHei"));
-    font.setPixelSize(14);
-    QApplication::setFont(font);
     f.service->sendGroupMessage(f.group, f.bob, QStringLiteral("这周读到第几章了？"));
     f.service->sendGroupMessage(f.group, f.carol, QStringLiteral("第七章，结尾那段写得真好，我读了两遍。"));
     f.service->sendGroupMessage(f.group, f.alice, QStringLiteral("我也刚读完，周六见面聊吧"));

@@ -5,7 +5,6 @@
 // the bytes just sent, the next load bringing the message once, and a group
 // member's voice message played from the group's media.
 
-#include "chat/chatmedia.h"
 #include "chat/chatpictures.h"
 #include "chat/groupchatfixture.h"
 #include "chat/voicebubble.h"
@@ -13,7 +12,6 @@
 #include "fakes/fakeaudiodevice.h"
 #include "platform/alsaplayer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -147,13 +145,7 @@ void TestMediaSends::sentMediaShowAtOnce()
         QCOMPARE(bubble->durationMs(), durationMs);
         // It plays from the bytes just sent.
         fakeaudio::useNullOutput();
-        const QString played = QDir(chatMediaFolder()).filePath(QStringLiteral("voice_%1.wav").arg(id));
-        QFile::remove(played);
-        QTest::mouseClick(bubble, Qt::LeftButton, Qt::NoModifier, bubble->rect().center());
-        QTRY_VERIFY(QFile::exists(played));
-        QFile file(played);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), sent);
+        QVERIFY(clickPlaysVoice(bubble, id, sent));
     }
 
     // Only loads raise the last id: the next one brings the message again,
@@ -183,13 +175,7 @@ void TestMediaSends::membersVoicePlaysFromTheGroup()
     QCOMPARE(f.requestsTo("GET", media), 0);  // voice comes down on the first click only
 
     fakeaudio::useNullOutput();
-    const QString played = QDir(chatMediaFolder()).filePath(QStringLiteral("voice_%1.wav").arg(id));
-    QFile::remove(played);
-    QTest::mouseClick(bubble, Qt::LeftButton, Qt::NoModifier, bubble->rect().center());
-    QTRY_VERIFY(QFile::exists(played));
-    QFile file(played);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), wav);
+    QVERIFY(clickPlaysVoice(bubble, id, wav));
     QTRY_COMPARE_WITH_TIMEOUT(bubble->state(), int(VoiceBubble::Idle), 5000);
     QTest::mouseClick(bubble, Qt::LeftButton, Qt::NoModifier, bubble->rect().center());
     QCOMPARE(f.requestsTo("GET", media), 1);
