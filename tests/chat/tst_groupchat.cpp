@@ -56,6 +56,9 @@ private slots:
     void stickersAreAskedForAtOpening();
     void mediaGoThroughTheGroup();
     void draftRoundTrip();
+    void oddAnswersShowNothingWrong_data();
+    void oddAnswersShowNothingWrong();
+    void thousandsOfMessagesAndMembers();
     void closingWhileAnswersArePendingDoesNothingLater_data();
     void closingWhileAnswersArePendingDoesNothingLater();
 
@@ -618,6 +621,93 @@ void TestGroupChat::mediaGoThroughTheGroup()
 void TestGroupChat::draftRoundTrip()
 {
     chatscenario::draftRoundTrip(f, [this] { return f.openGroup(); }, f.group, true);
+}
+
+void TestGroupChat::oddAnswersShowNothingWrong_data()
+{
+    QTest::addColumn<QByteArray>("messages");  // the body of the first message list
+    QTest::addColumn<QByteArray>("members");   // the body of the member list
+    QTest::addColumn<QStringList>("bubbles");
+    QTest::addColumn<QString>("subtitle");
+    QTest::newRow("wrong types")
+        << QByteArray(R"({"ok":true,"messages":"新消息","recalledIds":{"id":3}})")
+        << QByteArray(R"({"ok":true,"ownerId":"阿丽","members":7})") << QStringList{} << "0 人";
+    QTest::newRow("odd elements")
+        << QByteArray(R"({"ok":true,"messages":[5,"x",null,{"id":"8","body":"字符串编号"},{"id":9,"body":"好的"}],"recalledIds":["9",null]})")
+        << QByteArray(R"({"ok":true,"ownerId":1,"members":[3,"x",{"id":1,"nickname":"阿丽"}]})")
+        << QStringList{"好的"} << "3 人 · 群主：阿丽";
+    // A success status with a body that is no JSON object counts as an
+    // empty answer.
+    QTest::newRow("not JSON") << QByteArray("<html>502</html>") << QByteArray("{\"ok\":tru") << QStringList{}
+                              << "0 人";
+}
+
+void TestGroupChat::oddAnswersShowNothingWrong()
+{
+    // Messages without a usable id are not shown, ids that are not numbers
+    // recall nothing, and the header counts what the list holds.
+    QFETCH(QByteArray, messages);
+    QFETCH(QByteArray, members);
+    QFETCH(QStringList, bubbles);
+    QFETCH(QString, subtitle);
+    auto reply = [](const QByteArray &body) {
+        FakeHttpServer::ScriptedReply answer;
+        answer.body = body;
+        answer.headers = {{"Content-Type", "application/json"}};
+        return answer;
+    };
+    f.service->scriptOnce("GET", f.messagesPath(), reply(messages));
+    f.service->scriptOnce("GET", f.groupPath("members"), reply(members));
+    ReplyCounter memberList(f.window->m_network, f.groupPath("members"));
+    ChatWindow *chat = f.openGroup(0, QStringLiteral("读书会"), false);
+    QVERIFY(chat);
+    QVERIFY(memberList.waitFor(1));
+    QCOMPARE(f.conversation(chat).subtitleLabel->text(), subtitle);
+    QCOMPARE(bubbleTexts(chat), bubbles);
+    QVERIFY(!chat->rows->contains(0));
+    QCOMPARE(recallTipOf(chat, 9), QString());
+    QCOMPARE(f.messageBoxes(), 0);
+    // The window goes on as usual (the service's ids run past the odd ones).
+    for (int i = 0; i < 10; ++i)
+        f.service->sendMessage(f.bob, f.carol, QStringLiteral("别处"));
+    f.service->sendGroupMessage(f.group, f.bob, QStringLiteral("正常了"));
+    chat->pollTick();
+    QTRY_VERIFY(bubbleTexts(chat).contains(QStringLiteral("正常了")));
+}
+
+void TestGroupChat::thousandsOfMessagesAndMembers()
+{
+    // One answer with 3000 messages and a member list of 2000: the window
+    // makes rows for the newest ones first and the member dialog lists all.
+    QJsonArray messages;
+    for (int id = 1; id <= 3000; ++id)
+        messages.append(groupMessage(id, 2, QStringLiteral("阿博"), QStringLiteral("第 %1 条").arg(id)));
+    f.scriptMessages(messages);
+    QJsonArray members;
+    for (int id = 1; id <= 2000; ++id)
+        members.append(QJsonObject{{"id", id}, {"nickname", QStringLiteral("成员%1").arg(id)}});
+    const QJsonObject memberReply{{"ok", true}, {"ownerId", 1}, {"members", members}};
+    f.service->scriptOnce("GET", f.groupPath("members"), FakeHttpServer::jsonReply(200, memberReply));
+    f.service->scriptOnce("GET", f.groupPath("members"), FakeHttpServer::jsonReply(200, memberReply));
+    ChatWindow *chat = f.openGroup();
+    QVERIFY(chat);
+    QCOMPARE(chat->lastId, 3000);
+    QCOMPARE(chat->shownMessages(), 3000);
+    QVERIFY(chat->rows->size() < 3000);  // older rows wait for the view to reach them
+    QVERIFY(chat->rows->contains(3000));
+    QCOMPARE(f.conversation(chat).subtitleLabel->text(), QStringLiteral("2000 人 · 群主：成员1"));
+
+    int rowsListed = 0;
+    const bool shown = f.inDialog<GroupMembersDialog>(
+        QStringLiteral("群成员"),
+        [&] {
+            f.menuChoices = {QStringLiteral("群成员")};
+            QTest::mouseClick(chat->moreButton, Qt::LeftButton);
+            (void)QTest::qWaitFor([&] { return f.boxes(modal::Kind::Dialog, QStringLiteral("群成员")) > 0; }, 20000);
+        },
+        [&](GroupMembersDialog *dialog) { rowsListed = int(dialog->rows.size()); });
+    QVERIFY(shown);
+    QCOMPARE(rowsListed, 2000);
 }
 
 void TestGroupChat::closingWhileAnswersArePendingDoesNothingLater_data()
