@@ -134,7 +134,8 @@ void ChatWindow::buildLayout()
         input->setText(draft);
         input->setCursorPosition(int(draft.size()));
     }
-    voiceAction = input->addAction(makeVoiceIcon(), QLineEdit::TrailingPosition);
+    voiceAction = input->addAction(makeVoiceIcon(colours.dark ? QColor::fromString(colours.sub) : kVoiceIconInk),
+                                   QLineEdit::TrailingPosition);
     voiceAction->setToolTip(QStringLiteral("语音"));
 
     buildStickerPanel(layout);

@@ -180,13 +180,12 @@ void closeVoiceRecording(const VoiceRecordControls &controls)
         controls.timer->stop();
 }
 
-QIcon makeVoiceIcon()
+QIcon makeVoiceIcon(const QColor &ink)
 {
     QPixmap pixmap(36, 36);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x55, 0x67, 0x7D);
     const QPen pen(ink, 2);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
