@@ -199,7 +199,8 @@ int memoryRun(int messages, const QString &theme)
         w->openSession(id);
         settle();
     }
-    std::printf("%.1f %.1f %d\n", statusMiB("VmHWM:"), statusMiB("VmRSS:"), w->m_chatView->document()->blockCount());
+    std::printf("%.1f %.1f %d %.1f %.1f\n", statusMiB("VmHWM:"), statusMiB("VmRSS:"),
+                w->m_chatView->document()->blockCount(), statusMiB("RssAnon:"), statusMiB("RssFile:"));
     return 0;
 }
 
@@ -215,7 +216,8 @@ int plainMemoryRun(int messages)
     view.setHtml(html);
     view.document()->documentLayout()->documentSize();
     settle();
-    std::printf("%.1f %.1f %d\n", statusMiB("VmHWM:"), statusMiB("VmRSS:"), view.document()->blockCount());
+    std::printf("%.1f %.1f %d %.1f %.1f\n", statusMiB("VmHWM:"), statusMiB("VmRSS:"), view.document()->blockCount(),
+                statusMiB("RssAnon:"), statusMiB("RssFile:"));
     return 0;
 }
 
@@ -402,17 +404,22 @@ void startFigures()
 
 void memoryFigures()
 {
-    std::printf("\nPeak memory of a fresh window with the 2,500-message story shown (MiB: VmHWM, VmRSS)\n");
-    const QStringList bare = child({QStringLiteral("--memory"), QStringLiteral("0"), QStringLiteral("mist")}).value(0).split(QLatin1Char(' '));
-    std::printf("  mist     no story      %7s %7s\n", qPrintable(bare.value(0)), qPrintable(bare.value(1)));
+    // VmRSS splits into the process's own memory (RssAnon) and pages of
+    // mapped files (RssFile: the Qt libraries, the program and its fonts,
+    // shared with other processes and given back under pressure).
+    std::printf("\nPeak memory of a fresh window with the 2,500-message story shown\n"
+                "(MiB: VmHWM, VmRSS = own memory + mapped files)\n");
+    const auto row = [](const char *label, const QStringList &f) {
+        std::printf("  %-36s %7s %7s = %5s + %5s   (%s blocks)\n", label, qPrintable(f.value(0)), qPrintable(f.value(1)),
+                    qPrintable(f.value(3)), qPrintable(f.value(4)), qPrintable(f.value(2)));
+    };
+    row("mist     no story", child({QStringLiteral("--memory"), QStringLiteral("0"), QStringLiteral("mist")}).value(0).split(QLatin1Char(' ')));
     for (const QString &theme : {QStringLiteral("mist"), QStringLiteral("bookcase")}) {
-        const QStringList f = child({QStringLiteral("--memory"), QStringLiteral("2500"), theme}).value(0).split(QLatin1Char(' '));
-        std::printf("  %-8s story shown   %7s %7s   (%s blocks)\n", qPrintable(theme), qPrintable(f.value(0)),
-                    qPrintable(f.value(1)), qPrintable(f.value(2)));
+        const QByteArray label = QStringLiteral("%1 story shown").arg(theme, -8).toUtf8();
+        row(label.constData(), child({QStringLiteral("--memory"), QStringLiteral("2500"), theme}).value(0).split(QLatin1Char(' ')));
     }
-    const QStringList p = child({QStringLiteral("--plain-memory"), QStringLiteral("2500")}).value(0).split(QLatin1Char(' '));
-    std::printf("  plain paragraphs, one text browser   %7s %7s   (%s blocks)\n", qPrintable(p.value(0)),
-                qPrintable(p.value(1)), qPrintable(p.value(2)));
+    row("plain paragraphs, one text browser",
+        child({QStringLiteral("--plain-memory"), QStringLiteral("2500")}).value(0).split(QLatin1Char(' ')));
 }
 
 }  // namespace

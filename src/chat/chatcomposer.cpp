@@ -17,6 +17,8 @@
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -197,5 +199,16 @@ void ChatWindow::showAttachMenu()
 
 void ChatWindow::toggleStickerPanel()
 {
+    // The panel takes its height from the message view: a reader at the
+    // newest messages stays there instead of having them covered.
+    QScrollBar *bar = scrollArea->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
     stickerPanel->setVisible(stickerPanel->isHidden());
+    if (atEnd) {
+        m_followEnd = true;
+        QTimer::singleShot(0, scrollArea, [this] {
+            m_followEnd = false;
+            scrollToEnd();
+        });
+    }
 }

@@ -135,8 +135,7 @@ void ChatWindow::buildLayout()
         input->setText(draft);
         input->setCursorPosition(int(draft.size()));
     }
-    // On a dark input field the icon takes the theme's secondary text colour.
-    voiceAction = input->addAction(colours.dark ? makeVoiceIcon(QColor::fromString(colours.sub)) : makeVoiceIcon(),
+    voiceAction = input->addAction(makeVoiceIcon(colours.dark ? QColor::fromString(colours.sub) : kVoiceIconInk),
                                    QLineEdit::TrailingPosition);
     voiceAction->setToolTip(QStringLiteral("语音"));
 

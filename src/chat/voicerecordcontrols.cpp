@@ -180,11 +180,6 @@ void closeVoiceRecording(const VoiceRecordControls &controls)
         controls.timer->stop();
 }
 
-QIcon makeVoiceIcon()
-{
-    return makeVoiceIcon(QColor(0x55, 0x67, 0x7D));
-}
-
 QIcon makeVoiceIcon(const QColor &ink)
 {
     QPixmap pixmap(36, 36);

@@ -54,7 +54,8 @@ void connectVoiceRecording(QWidget *window, const VoiceRecordControls &controls,
 // window's other closing work.
 void closeVoiceRecording(const VoiceRecordControls &controls);
 
-// The icon of the voice action, in its grey-blue ink or in the given one (a
-// dark theme's input field would swallow the grey-blue).
-QIcon makeVoiceIcon();
-QIcon makeVoiceIcon(const QColor &ink);
+// The icon of the voice action: a microphone-like ring with sound arcs in
+// `ink` (#55677D on the light themes; a dark theme passes its own secondary
+// text colour, as that grey would vanish on its input field).
+inline const QColor kVoiceIconInk{0x55, 0x67, 0x7D};
+QIcon makeVoiceIcon(const QColor &ink = kVoiceIconInk);

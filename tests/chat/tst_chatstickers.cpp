@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -40,6 +42,7 @@ private slots:
     void secondPictureWaitsForTheFirst();
     void failuresAreReported();
     void emojiGoesToTheCursor();
+    void panelKeepsTheNewestInView();
 
 private:
     int stickerListRequests() const { return f.requestsTo("GET", QStringLiteral("/api/stickers")); }
@@ -297,6 +300,44 @@ void TestChatStickers::emojiGoesToTheCursor()
 
     QTest::mouseClick(chat->emojiButton, Qt::LeftButton);
     QVERIFY(chat->stickerPanel->isHidden());
+}
+
+void TestChatStickers::panelKeepsTheNewestInView()
+{
+    for (int i = 0; i < 40; ++i)
+        f.service->sendMessage(f.bob, f.alice, QStringLiteral("第 %1 条").arg(i));
+    ChatWindow *chat = f.openChat();
+    QVERIFY(chat);
+    chat->resize(420, 560);
+    chat->show();
+    QScrollBar *bar = chat->scrollArea->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+    const int closedMaximum = bar->maximum();
+
+    // At the newest message, the panel opening and closing keeps it in view,
+    // each time.
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(chat->emojiButton, Qt::LeftButton);
+        QTRY_VERIFY(bar->maximum() > closedMaximum);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QTest::mouseClick(chat->emojiButton, Qt::LeftButton);
+        QTRY_COMPARE(bar->maximum(), closedMaximum);
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    // A reader further up stays where they are, whatever changes the height.
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    const int place = bar->value();
+    QVERIFY(place < bar->maximum());
+    QTest::mouseClick(chat->emojiButton, Qt::LeftButton);
+    QTRY_VERIFY(bar->maximum() > closedMaximum);
+    QTest::qWait(50);
+    QCOMPARE(bar->value(), place);
+    chat->resize(420, 600);
+    QTRY_COMPARE(chat->height(), 600);
+    QTest::qWait(50);
+    QCOMPARE(bar->value(), place);
 }
 
 LOOMERY_TEST_MAIN(TestChatStickers)

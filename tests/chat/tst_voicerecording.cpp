@@ -108,6 +108,7 @@ private slots:
     void startingStopsPlayback();
     void closingAndDestroyingTheWindow();
     void levelMeter();
+    void voiceIcon_data();
     void voiceIcon();
 
 private:
@@ -352,13 +353,23 @@ void TestVoiceRecording::levelMeter()
     QVERIFY(!bars.isAnimating());
 }
 
+void TestVoiceRecording::voiceIcon_data()
+{
+    QTest::addColumn<QColor>("given");
+    QTest::addColumn<QColor>("dot");
+    QTest::newRow("light themes") << QColor() << QColor(0x55, 0x67, 0x7D);
+    QTest::newRow("dark theme ink") << QColor(0xA8, 0xB3, 0xD6) << QColor(0xA8, 0xB3, 0xD6);
+}
+
 void TestVoiceRecording::voiceIcon()
 {
-    const QImage image = makeVoiceIcon().pixmap(36, 36).toImage();
+    QFETCH(QColor, given);
+    QFETCH(QColor, dot);
+    const QImage image = (given.isValid() ? makeVoiceIcon(given) : makeVoiceIcon()).pixmap(36, 36).toImage();
     QCOMPARE(image.size(), QSize(36, 36));
     QCOMPARE(qAlpha(image.pixel(0, 0)), 0);                  // transparent corner
     QVERIFY(qAlpha(image.pixel(18, 4)) > 100);               // the ring
-    QCOMPARE(QColor(image.pixel(14, 18)).rgb() & 0xFFFFFF, QColor(0x55, 0x67, 0x7D).rgb() & 0xFFFFFF);  // the dot
+    QCOMPARE(QColor(image.pixel(14, 18)).rgb() & 0xFFFFFF, dot.rgb() & 0xFFFFFF);  // the dot
 }
 
 LOOMERY_TEST_MAIN(TestVoiceRecording)
