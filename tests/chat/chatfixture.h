@@ -11,6 +11,7 @@
 #include "chat/voicebubble.h"
 #include "fakes/fakecommunityservice.h"
 #include "messages/chatsettings.h"
+#include "messages/messagespagestate.h"
 #include "platform/credentialstore.h"
 #include "support/testenv.h"
 
@@ -101,6 +102,12 @@ public:
         bob = service->addUser(QStringLiteral("bob"), QStringLiteral("secret1"), QStringLiteral("阿博"));
         service->setRecallLimitSeconds(0);
         window = std::make_unique<MainWindow>();
+        // The inbox's own polls (7 s) and badge refresh (30 s) would take
+        // answers a test scripts for the lists they ask for too.
+        if (window->m_chatPollTimer)
+            window->m_chatPollTimer->stop();
+        if (window->m_messagesState.badgeTimer)
+            window->m_messagesState.badgeTimer->stop();
         signIn(alice);
     }
 

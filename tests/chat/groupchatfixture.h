@@ -28,13 +28,18 @@ public:
     }
 
     // Opens the group's window and waits for the first load and, unless
-    // told otherwise, for the member list of the header. The poll timer is
-    // stopped: the test ticks.
+    // told otherwise, for the member list of the header. When the load
+    // brought messages it waits for the badge refresh that follows marking
+    // them read too, so that its group list takes no answer the test scripts
+    // later. The poll timer is stopped: the test ticks.
     ChatWindow *openGroup(int groupId = 0, const QString &name = QStringLiteral("读书会"), bool waitForMembers = true)
     {
+        ReplyCounter badgeGroups(window->m_network, QStringLiteral("/api/groups"));
         window->openGroupChat(groupId > 0 ? groupId : group, name);
         ChatWindow *chatWindow = settled(chat());
         if (!chatWindow)
+            return nullptr;
+        if (chatWindow->shownMessages() > 0 && !badgeGroups.waitFor(1))
             return nullptr;
         if (waitForMembers
             && !QTest::qWaitFor([chatWindow] { return conversation(chatWindow).ownerId != -1; }, 10000))
