@@ -2,8 +2,10 @@
 // accounts: opening and refusing, the header from the member list, loading in
 // id order, polling, recalls, rows that name their senders, sends (a message
 // stored just before an own send still shows), stickers asked for at opening,
-// media through the group's endpoints, drafts, and answers that arrive after
-// the window has closed.
+// media through the group's endpoints, drafts, answers of the wrong shape or
+// of thousands of messages and members, the microphone readable in every
+// theme, opening from the messages page, and answers that arrive after the
+// window has closed.
 
 #include "chat/chatpictures.h"
 #include "chat/groupchatfixture.h"
