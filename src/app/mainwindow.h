@@ -330,9 +330,16 @@ public:
     // ---- Chats (chat/) ----
     // Each open chat is a ChatWindow (chat/chatwindow.h) that keeps its own
     // state and deletes itself when closed; the main window keeps none of it.
+    // A private chat talks to one peer (chat/privateconversation.h), a group
+    // chat to a group (chat/groupconversation.h, chat/mainwindow_groupchat.cpp).
+    // The chats need the community: a client holding a token, and not the
+    // offline writing mode. Otherwise "社区未连接" with the refusal, and false.
+    bool chatCommunityReady(const QString &refusal);
     void openChatDialog(int peerId, const QString &nickname);
     void showMergedForward(QWidget *parent, const QString &text);
     void openGroupChat(int groupId, const QString &groupName);
+    // Names a new group and picks its members from the people one follows
+    // and is followed by (chat/creategroupdialog.h); it opens once made.
     void openCreateGroupDialog();
 
 public:

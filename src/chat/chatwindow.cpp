@@ -1,6 +1,7 @@
 #include "chat/chatwindow.h"
 
 #include "app/mainwindow.h"
+#include "app/modal.h"
 #include "chat/chatemoji.h"
 #include "chat/chatformat.h"
 #include "chat/chatmedia.h"
@@ -344,6 +345,16 @@ void ChatWindow::markRecalled(int id, const QString &text)
     markRowRecalled(row, text);
 }
 
+void ChatWindow::markRecalledIds(const QJsonValue &ids, const std::function<QString(int id)> &text)
+{
+    beginRows();
+    for (const QJsonValue &value : ids.toArray()) {
+        const int id = value.toInt(0);
+        markRecalled(id, text(id));
+    }
+    endRows();
+}
+
 void ChatWindow::applyReadIds(const QSet<int> &readIds)
 {
     for (auto it = readMarks.cbegin(); it != readMarks.cend(); ++it) {
@@ -363,6 +374,37 @@ void ChatWindow::scrollToEnd()
 {
     QScrollBar *bar = scrollArea->verticalScrollBar();
     bar->setValue(bar->maximum());
+}
+
+bool ChatWindow::muted() const
+{
+    return chatMuted(myId, m_conversation->targetId(), traits().group);
+}
+
+void ChatWindow::setMuted(bool muted)
+{
+    setChatMuted(myId, m_conversation->targetId(), traits().group, muted);
+}
+
+bool ChatWindow::hasStoredWallpaper() const
+{
+    return !chatWallpaperFile(myId, m_conversation->targetId(), traits().group).isEmpty();
+}
+
+void ChatWindow::chooseWallpaper()
+{
+    QString error;
+    const QString path = pickChatWallpaper(this, myId, m_conversation->targetId(), traits().group, &error);
+    if (!path.isEmpty())
+        wallpaperSetter(path);
+    else if (!error.isEmpty())
+        modal::warning(this, QStringLiteral("聊天壁纸"), error);
+}
+
+void ChatWindow::resetWallpaper()
+{
+    clearChatWallpaper(myId, m_conversation->targetId(), traits().group);
+    wallpaperSetter(QString());
 }
 
 void ChatWindow::onFinished()

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
@@ -59,7 +60,18 @@ public:
     // Turns the row of a message into its recall notice (a message that has
     // no row yet gets the notice when its row is made); other ids are ignored.
     void markRecalled(int id, const QString &text);
+    // The same for every id of a JSON array of ids, each with its own text.
+    void markRecalledIds(const QJsonValue &ids, const std::function<QString(int id)> &text);
     void scrollToEnd();
+
+    // ---- This conversation's settings, as the "⋯" menus change them ----
+    bool muted() const;
+    void setMuted(bool muted);
+    bool hasStoredWallpaper() const;
+    // Asks for a picture and shows it; a failed copy is a warning.
+    void chooseWallpaper();
+    // Forgets the wallpaper and shows the themed backdrop.
+    void resetWallpaper();
 
     // ---- Rows (chatrows.cpp) ----
     // Adds the message's row, or updates the row that already shows it.

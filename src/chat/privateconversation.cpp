@@ -6,7 +6,6 @@
 #include "chat/chatrowactions.h"
 #include "chat/chatwindow.h"
 #include "chat/forwardpicker.h"
-#include "messages/chatsettings.h"
 #include "theme/thememenu.h"
 
 #include <QAction>
@@ -120,27 +119,20 @@ void PrivateConversation::buildHeader(ChatWindow &window, QVBoxLayout *layout)
 
 void PrivateConversation::showMoreMenu(ChatWindow &window)
 {
-    muteAction->setChecked(chatMuted(window.myId, m_peerId, false));
-    resetWallpaperAction->setEnabled(!chatWallpaperFile(window.myId, m_peerId, false).isEmpty());
+    muteAction->setChecked(window.muted());
+    resetWallpaperAction->setEnabled(window.hasStoredWallpaper());
     QPushButton *more = window.moreButton;
     QAction *chosen = modal::execMenu(moreMenu, more->mapToGlobal(QPoint(0, more->height() + 4)));
     if (!chosen)
         return;
-    if (chosen == searchAction) {
+    if (chosen == searchAction)
         window.main->openChatSearchDialog(m_peerId, m_peerName, window.rows, window.scrollArea, window.column);
-    } else if (chosen == muteAction) {
-        setChatMuted(window.myId, m_peerId, false, muteAction->isChecked());
-    } else if (chosen == wallpaperAction) {
-        QString error;
-        const QString path = pickChatWallpaper(&window, window.myId, m_peerId, false, &error);
-        if (!path.isEmpty())
-            window.wallpaperSetter(path);
-        else if (!error.isEmpty())
-            modal::warning(&window, QStringLiteral("聊天壁纸"), error);
-    } else if (chosen == resetWallpaperAction) {
-        clearChatWallpaper(window.myId, m_peerId, false);
-        window.wallpaperSetter(QString());
-    }
+    else if (chosen == muteAction)
+        window.setMuted(muteAction->isChecked());
+    else if (chosen == wallpaperAction)
+        window.chooseWallpaper();
+    else if (chosen == resetWallpaperAction)
+        window.resetWallpaper();
 }
 
 void PrivateConversation::opened(ChatWindow &window)
@@ -188,14 +180,11 @@ void PrivateConversation::applyChatState(ChatWindow &window, const QJsonObject &
     for (const QJsonValue &value : state.value(QLatin1String("readIds")).toArray())
         read.insert(value.toInt(0));
     window.applyReadIds(read);
-    window.beginRows();
-    for (const QJsonValue &value : state.value(QLatin1String("recalledIds")).toArray()) {
-        const int id = value.toInt(0);
+    window.markRecalledIds(state.value(QLatin1String("recalledIds")), [this, &window](int id) {
         ChatMessageFields recalled;
         recalled.fromMe = window.rowFromMe.value(id);
-        window.markRecalled(id, recallText(recalled));
-    }
-    window.endRows();
+        return recallText(recalled);
+    });
 }
 
 ChatSender PrivateConversation::sender(const ChatMessageFields &) const

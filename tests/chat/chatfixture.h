@@ -6,12 +6,20 @@
 
 #include "app/mainwindow.h"
 #include "app/modal.h"
+#include "chat/chatmedia.h"
 #include "chat/chatwindow.h"
+#include "chat/voicebubble.h"
 #include "fakes/fakecommunityservice.h"
+#include "messages/chatsettings.h"
+#include "messages/messagespagestate.h"
 #include "platform/credentialstore.h"
 #include "support/testenv.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkAccessManager>
@@ -55,6 +63,7 @@ public:
     QStringList files;        // answers to open-file dialogs, oldest first; none left: cancelled
     QStringList menuChoices;  // texts of the actions to choose, oldest first; none left: dismissed
     int dialogResult = QDialog::Accepted;  // the answer to dialogs run modally (the crop dialog)
+    QMessageBox::StandardButton questionAnswer = QMessageBox::No;  // the answer to questions
     std::function<void(const modal::Request &)> onRequest;
 
     void start()
@@ -65,6 +74,7 @@ public:
         files.clear();
         menuChoices.clear();
         dialogResult = QDialog::Accepted;
+        questionAnswer = QMessageBox::No;
         onRequest = nullptr;
         modal::setResponder([this](const modal::Request &request) {
             seen.append(request);
@@ -73,6 +83,8 @@ public:
             modal::Answer answer;
             if (request.kind == modal::Kind::Dialog)
                 answer.dialogResult = dialogResult;
+            if (request.kind == modal::Kind::Question)
+                answer.button = questionAnswer;
             if (request.kind == modal::Kind::OpenFile && !files.isEmpty())
                 answer.fileName = files.takeFirst();
             if (request.kind == modal::Kind::Menu && request.menu && !menuChoices.isEmpty()) {
@@ -90,6 +102,12 @@ public:
         bob = service->addUser(QStringLiteral("bob"), QStringLiteral("secret1"), QStringLiteral("阿博"));
         service->setRecallLimitSeconds(0);
         window = std::make_unique<MainWindow>();
+        // The inbox's own polls (7 s) and badge refresh (30 s) would take
+        // answers a test scripts for the lists they ask for too.
+        if (window->m_chatPollTimer)
+            window->m_chatPollTimer->stop();
+        if (window->m_messagesState.badgeTimer)
+            window->m_messagesState.badgeTimer->stop();
         signIn(alice);
     }
 
@@ -117,7 +135,13 @@ public:
     ChatWindow *openChat(const QString &name = QStringLiteral("阿博"))
     {
         window->openChatDialog(bob, name);
-        ChatWindow *chatWindow = chat();
+        return settled(chat());
+    }
+
+    // The chat window with its poll timer stopped, once its first load has
+    // answered; null when there is none or the answer never comes.
+    static ChatWindow *settled(ChatWindow *chatWindow)
+    {
         if (!chatWindow)
             return nullptr;
         chatWindow->pollTimer->stop();
@@ -161,6 +185,16 @@ inline QList<QWidget *> columnRows(ChatWindow *chat)
     return rows;
 }
 
+// The sticker buttons of the "我的表情" grid, in grid order.
+inline QList<QPushButton *> stickerButtons(ChatWindow *chat)
+{
+    QList<QPushButton *> buttons;
+    for (int i = 0; i < chat->stickerGridLayout->count(); ++i)
+        if (auto *button = qobject_cast<QPushButton *>(chat->stickerGridLayout->itemAt(i)->widget()))
+            buttons.append(button);
+    return buttons;
+}
+
 // Hidden on purpose (new widgets in a shown window are hidden until the
 // layout shows them, a moment later).
 inline bool explicitlyHidden(const QWidget *widget)
@@ -182,3 +216,82 @@ inline QStringList bubbleTexts(ChatWindow *chat)
     return texts;
 }
 
+// Clicks the voice bubble of message `id` and waits until the file it plays,
+// "voice_<id>.wav" in the media folder, holds these bytes.
+inline bool clickPlaysVoice(VoiceBubble *bubble, int id, const QByteArray &wav)
+{
+    const QString played = QDir(chatMediaFolder()).filePath(QStringLiteral("voice_%1.wav").arg(id));
+    QFile::remove(played);
+    QTest::mouseClick(bubble, Qt::LeftButton, Qt::NoModifier, bubble->rect().center());
+    return QTest::qWaitFor([&] {
+        QFile file(played);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == wav;
+    }, 10000);
+}
+
+// The folder LOOMERY_CHAT_SHOTS names for pictures of the chat windows, or
+// empty; with a folder the pictures' font is set too.
+inline QString chatShotsFolder()
+{
+    const QString folder = QString::fromLocal8Bit(qgetenv("LOOMERY_CHAT_SHOTS"));
+    if (!folder.isEmpty()) {
+        QFont font(QStringLiteral("Microsoft YaHei"));
+        font.setPixelSize(14);
+        QApplication::setFont(font);
+    }
+    return folder;
+}
+
+// What private and group chats do alike, walked through for one kind: `open`
+// opens the conversation and returns its settled window; `otherSends` stores
+// a text from someone else in it and returns its id.
+namespace chatscenario {
+
+// Someone writes after the last load; the own send is stored after that.
+// The own row shows at once, the other message with the next load, since
+// only loads raise the last id.
+inline void messageStoredJustBeforeAnOwnSend(ChatFixture &f, const std::function<ChatWindow *()> &open,
+                                             const std::function<int(const QString &)> &otherSends)
+{
+    otherSends(QStringLiteral("第一条"));
+    ChatWindow *chat = open();
+    QVERIFY(chat);
+    const int before = chat->lastId;
+    const int between = otherSends(QStringLiteral("中间那条"));
+    chat->input->setText(QStringLiteral("我的回复"));
+    chat->sendText();
+    QTRY_COMPARE(bubbleTexts(chat).size(), 2);
+    QCOMPARE(bubbleTexts(chat).last(), QStringLiteral("我的回复"));
+    QCOMPARE(chat->lastId, before);
+
+    chat->pollTick();
+    QTRY_VERIFY(chat->rows->contains(between));
+    QTRY_COMPARE(chat->lastId, f.service->lastMessageId());
+    QCOMPARE(bubbleTexts(chat), (QStringList{"第一条", "我的回复", "中间那条"}));
+}
+
+// The draft comes back exactly as typed, cursor at its end, is kept by any
+// close under the conversation's own key, and goes when the input is cleared.
+inline void draftRoundTrip(ChatFixture &f, const std::function<ChatWindow *()> &open, int otherId, bool group)
+{
+    setChatDraft(f.alice, otherId, group, QStringLiteral("  没写完的话 "));
+    ChatWindow *chat = open();
+    QVERIFY(chat);
+    QCOMPARE(chat->input->text(), QStringLiteral("  没写完的话 "));
+    QCOMPARE(chat->input->cursorPosition(), int(chat->input->text().size()));
+    chat->input->setText(QStringLiteral("换一句 "));
+    chat->reject();
+    QTRY_VERIFY(!f.chat());
+    QCOMPARE(chatDraft(f.alice, otherId, group), QStringLiteral("换一句 "));
+    QVERIFY(chatDraft(f.alice, otherId, !group).isEmpty());
+
+    chat = open();
+    QVERIFY(chat);
+    QCOMPARE(chat->input->text(), QStringLiteral("换一句 "));
+    chat->input->clear();
+    chat->close();
+    QTRY_VERIFY(!f.chat());
+    QVERIFY(chatDraft(f.alice, otherId, group).isEmpty());
+}
+
+}  // namespace chatscenario

@@ -38,27 +38,6 @@ FakeHttpServer::ScriptedReply refusal(const QString &error, int delayMs = 0)
     return answer(400, {{"ok", false}, {"error", error}}, delayMs);
 }
 
-// The bubble of the newest row (rows of messages without an id are not
-// registered by id).
-QWidget *lastBubble(ChatWindow *chat)
-{
-    const QList<QWidget *> rows = columnRows(chat);
-    if (rows.isEmpty())
-        return nullptr;
-    for (QWidget *widget : rows.last()->findChildren<QWidget *>())
-        if (widget->contextMenuPolicy() == Qt::CustomContextMenu)
-            return widget;
-    return nullptr;
-}
-
-QDialog *dialogTitled(QWidget *parent, const QString &title)
-{
-    for (QDialog *dialog : parent->findChildren<QDialog *>())
-        if (dialog->windowTitle() == title)
-            return dialog;
-    return nullptr;
-}
-
 QColor iconPixel(const QListWidgetItem *item, int x, int y)
 {
     return item->icon().pixmap(QSize(34, 34)).toImage().pixelColor(x, y);
@@ -124,14 +103,7 @@ void TestChatActions::cleanup()
 
 void TestChatActions::answerPicker(const QString &choose)
 {
-    f.onRequest = [this, choose](const modal::Request &request) {
-        if (request.kind != modal::Kind::Dialog || request.dialog->objectName() != QLatin1String("forwardPicker"))
-            return;
-        auto *list = request.dialog->findChild<QListWidget *>();
-        pickerItems = itemTexts(list);
-        if (!choose.isEmpty())
-            QVERIFY(selectItem(list, choose));
-    };
+    answerForwardPicker(f, pickerItems, choose);
 }
 
 void TestChatActions::menuEntries_data()
@@ -173,10 +145,7 @@ void TestChatActions::menuEntries()
     QVERIFY(chat);
     if (another)
         chat->buildRow(QJsonObject{{"id", 900}, {"fromMe", false}, {"kind", "text"}, {"body", "另一条"}}, QByteArray());
-    chat->buildRow(message, QByteArray());
-    QWidget *bubble = lastBubble(chat);
-    QVERIFY(bubble);
-    QCOMPARE(offeredEntries(f, bubble), entries);
+    QCOMPARE(entriesOfNewRow(f, chat, message), entries);
     QCOMPARE(f.messageBoxes(), 0);
 }
 
@@ -190,18 +159,10 @@ void TestChatActions::copyTranslateAndTranscribe()
     chooseEntry(f, bubbleOf(chat, text), QStringLiteral("复制"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("早上好"));
 
-    // No relay is configured: the dialog says so instead of showing the
-    // client's local stand-in reply.
-    chooseEntry(f, bubbleOf(chat, text), QStringLiteral("翻译"));
-    QDialog *translation = dialogTitled(chat, QStringLiteral("翻译"));
-    QVERIFY(translation);
-    QCOMPARE(translation->findChild<QPlainTextEdit *>()->toPlainText(), QStringLiteral("翻译失败：还没有配置模型接口"));
-
     const QString media = QStringLiteral("/api/messages/%1/media").arg(voice);
-    chooseEntry(f, bubbleOf(chat, voice), QStringLiteral("语音转文字"));
-    QTRY_VERIFY_WITH_TIMEOUT(dialogTitled(chat, QStringLiteral("语音转文字")), 10000);
-    QCOMPARE(f.requestsTo("GET", media), 1);
-    delete dialogTitled(chat, QStringLiteral("语音转文字"));
+    checkTranslateAndTranscribe(f, chat, text, voice, media);
+    if (QTest::currentTestFailed())
+        return;
 
     // A failed download ends silently.
     f.service->scriptOnce("GET", media, refusal(QStringLiteral("没有媒体")));

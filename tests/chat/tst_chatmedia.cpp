@@ -425,13 +425,7 @@ void TestChatMedia::voiceDownloadsOnceAndPlays()
     QCOMPARE(bubble->otherProgress, QColor::fromString(chat->colours.accent));
     QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/messages/%1/media").arg(id)), 0);
 
-    const QString played = QDir(chatMediaFolder()).filePath(QStringLiteral("voice_%1.wav").arg(id));
-    QFile::remove(played);
-    QTest::mouseClick(bubble, Qt::LeftButton, Qt::NoModifier, bubble->rect().center());
-    QTRY_VERIFY(QFile::exists(played));
-    QFile file(played);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), wav);
+    QVERIFY(clickPlaysVoice(bubble, id, wav));
     QTest::mouseClick(bubble, Qt::LeftButton, Qt::NoModifier, bubble->rect().center());
     QTest::mouseClick(bubble, Qt::LeftButton, Qt::NoModifier, bubble->rect().center());
     QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/messages/%1/media").arg(id)), 1);

@@ -23,15 +23,6 @@ QByteArray pngBytes(const QColor &colour)
     return pngBytes(QSize(64, 64), colour);
 }
 
-QList<QPushButton *> stickerButtons(ChatWindow *chat)
-{
-    QList<QPushButton *> buttons;
-    for (int i = 0; i < chat->stickerGridLayout->count(); ++i)
-        if (auto *button = qobject_cast<QPushButton *>(chat->stickerGridLayout->itemAt(i)->widget()))
-            buttons.append(button);
-    return buttons;
-}
-
 }  // namespace
 
 class TestChatStickers : public QObject

@@ -540,12 +540,9 @@ void TestMergedForward::closingTheViewerWhilePicturesLoad()
 
 void TestMergedForward::screenshots()
 {
-    const QString folder = QString::fromLocal8Bit(qgetenv("LOOMERY_CHAT_SHOTS"));
+    const QString folder = chatShotsFolder();
     if (folder.isEmpty())
         QSKIP("set LOOMERY_CHAT_SHOTS to a folder for the pictures");
-    QFont font(QStringLiteral("Microsoft YaHei"));
-    font.setPixelSize(14);
-    QApplication::setFont(font);
     const int picture = f.service->sendMedia(f.bob, f.alice, QStringLiteral("image"), pngBytes(QSize(300, 200), QColor("#6a8caf")));
     const int asked = f.service->sendMessage(f.bob, f.alice, QStringLiteral("周末一起去看展吗？"));
     f.service->sendMessage(f.alice, f.bob, QStringLiteral("好呀，几点？"));

@@ -242,24 +242,9 @@ void TestPrivateChat::recallsShowTheirNotice()
 
 void TestPrivateChat::messageStoredBetweenPollAndSendIsShown()
 {
-    f.service->sendMessage(f.bob, f.alice, QStringLiteral("第一条"));
-    ChatWindow *chat = f.openChat();
-    QVERIFY(chat);
-    const int before = chat->lastId;
-
-    // Bob writes after the last poll; alice's send is stored after it.
-    const int between = f.service->sendMessage(f.bob, f.alice, QStringLiteral("中间那条"));
-    chat->input->setText(QStringLiteral("我的回复"));
-    chat->sendText();
-    QTRY_COMPARE(bubbleTexts(chat).size(), 2);
-    QCOMPARE(bubbleTexts(chat).last(), QStringLiteral("我的回复"));
-    QCOMPARE(chat->lastId, before);  // only loads raise it
-
-    chat->pollTick();
-    QTRY_VERIFY(chat->rows->contains(between));
-    QTRY_COMPARE(chat->lastId, f.service->lastMessageId());
-    QCOMPARE(bubbleTexts(chat).size(), 3);
-    QVERIFY(bubbleTexts(chat).contains(QStringLiteral("中间那条")));
+    chatscenario::messageStoredJustBeforeAnOwnSend(f, [this] { return f.openChat(); }, [this](const QString &text) {
+        return f.service->sendMessage(f.bob, f.alice, text);
+    });
 }
 
 void TestPrivateChat::doubleDeliveryGivesOneRow()
@@ -521,21 +506,7 @@ void TestPrivateChat::dividersFollowFiveMinutes()
 
 void TestPrivateChat::draftRoundTrip()
 {
-    setChatDraft(f.alice, f.bob, false, QStringLiteral("  没写完的话 "));
-    ChatWindow *chat = f.openChat();
-    QVERIFY(chat);
-    QCOMPARE(chat->input->text(), QStringLiteral("  没写完的话 "));
-    QCOMPARE(chat->input->cursorPosition(), int(chat->input->text().size()));
-    chat->input->setText(QStringLiteral("换一句 "));
-    chat->reject();
-    QTRY_VERIFY(!f.chat());
-    QCOMPARE(chatDraft(f.alice, f.bob, false), QStringLiteral("换一句 "));
-
-    chat = f.openChat();
-    QCOMPARE(chat->input->text(), QStringLiteral("换一句 "));
-    chat->input->clear();
-    chat->close();
-    QTRY_VERIFY(!f.chat());
+    chatscenario::draftRoundTrip(f, [this] { return f.openChat(); }, f.bob, false);
     QVERIFY(!QSettings().contains(chatLocalKey(QStringLiteral("draft"), f.alice, f.bob)));
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+// The contrast ratio of two colours as the accessibility guidelines define it
+// (1 to 21): text wants 4.5 or more, icons and other graphics 3.
+
+#include <QColor>
+
+#include <algorithm>
+#include <cmath>
+
+inline double relativeLuminance(const QColor &colour)
+{
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+inline double contrast(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
