@@ -10,7 +10,8 @@
 // come from runs of this program started with --memory or --start (or
 // --start-plain, a start without the textures' decoding on worker threads).
 //
-// Usage: bench_longstory
+// Usage: bench_longstory [--themes ROUNDS]  (--themes: only the theme switches,
+// repeated, for profiling)
 
 #include "platform/fontfallback.h"
 #include "app/mainwindow.h"
@@ -475,6 +476,14 @@ int main(int argc, char **argv)
     std::printf("set-up (textures painted, %lld stories written): %.1f s\n", static_cast<long long>(stories.size()),
                 ms(setup) / 1000.0);
     std::fflush(stdout);
+
+    if (args.value(0) == QLatin1String("--themes")) {
+        // Only the theme switches, repeated: a run to profile.
+        auto w = makeWindow();
+        for (int round = 0; round < std::max(1, args.value(1).toInt()); ++round)
+            themeFigures(*w, stories);
+        return 0;
+    }
 
     {
         auto w = makeWindow();
