@@ -1,5 +1,6 @@
 #include "theme/themestyle.h"
 
+#include "theme/themetexturepreload.h"
 #include "theme/themetextures.h"
 
 #include <QApplication>
@@ -154,13 +155,15 @@ QString composeAppStyleSheet(const QString &themeId)
     return sheet;
 }
 
-QString installThemeStyle(QApplication *app, const QString &themeId)
+QString installThemeStyle(QApplication *app, const QString &themeId, const std::function<void()> &beforeSheet)
 {
     const QString sheet = composeAppStyleSheet(themeId);
     if (!app)
         app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (app) {
         keepThemeTexturesDecoded(themeId);
+        if (beforeSheet)
+            beforeSheet();
         app->setStyleSheet(sheet);
     }
     return sheet;
@@ -173,7 +176,11 @@ QString applyAppTheme(const QString &themeId)
         QSettings settings;
         settings.setValue(QStringLiteral("ui/theme"), key);
     }
-    installThemeStyle(nullptr, key);
+    // Re-polishing the widgets for a new sheet decodes each texture it names
+    // in turn on this thread; decoded side by side beforehand and handed to
+    // the pixmap cache, they are found there.
+    ThemeTexturePreload textures(themeTextureQss(key));
+    installThemeStyle(nullptr, key, [&textures] { textures.finish(); });
     return key;
 }
 

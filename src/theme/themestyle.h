@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QApplication;
 
 // Style-sheet texts of the themes and how the application sheet is composed.
@@ -39,10 +41,15 @@ QString composeAppStyleSheet(const QString &themeId);
 
 // Composes the sheet of the theme and installs it on the application (the
 // running one when app is null; nothing is installed without one). Returns it.
-QString installThemeStyle(QApplication *app, const QString &themeId);
+// beforeSheet, when given, runs once the pixmap cache has room for the
+// theme's textures and before the sheet that names them is set.
+QString installThemeStyle(QApplication *app, const QString &themeId,
+                          const std::function<void()> &beforeSheet = {});
 
 // The part of a theme switch that needs no window: normalises the id, writes
-// it to "ui/theme" and installs the application style sheet. Returns the key.
+// it to "ui/theme" and installs the application style sheet, its textures
+// decoded on worker threads side by side and in the pixmap cache before the
+// widgets are polished again. Returns the key.
 QString applyAppTheme(const QString &themeId);
 
 // The theme stored in "ui/theme", normalised.

@@ -86,6 +86,7 @@ private slots:
     void handedOverBeforeFirstPolish();
     void pageLooksAsWithQtDecoding();
     void windowClaimsEveryTexture();
+    void switchDecodesBeforeThePolish();
     void leavesToQtWhatItCannotHandOver();
     void replacedFileIsNeverShownStale();
 };
@@ -266,6 +267,24 @@ void TestThemeTexturePreload::windowClaimsEveryTexture()
     for (const QString &path : sheetTextures(theme))
         QCOMPARE(QPixmap(path).cacheKey(), preload.handedOver().value(path));
     preload.finish();
+    testenv::clearSettings();
+}
+
+void TestThemeTexturePreload::switchDecodesBeforeThePolish()
+{
+    // A switch with no widget to polish: whatever is in the cache afterwards
+    // was decoded by the switch itself, before the sheet was set.
+    installThemeStyle(nullptr, QStringLiteral("mist"));
+    const QStringList paths = sheetTextures(QStringLiteral("arcane"));
+    for (const QString &path : paths)
+        QVERIFY(!QPixmapCache::find(pixmapFileCacheKey(path), nullptr));
+    QCOMPARE(applyAppTheme(QStringLiteral("arcane")), QStringLiteral("arcane"));
+    for (const QString &path : paths) {
+        QPixmap cached;
+        QVERIFY2(QPixmapCache::find(pixmapFileCacheKey(path), &cached), qPrintable(path));
+        QCOMPARE(cached.cacheKey(), QPixmap(path).cacheKey());
+        QVERIFY(cached.toImage() == QImage(path).convertToFormat(cached.toImage().format()));
+    }
     testenv::clearSettings();
 }
 
