@@ -170,8 +170,9 @@ void TestCommunityClient::baseAddressPrecedence()
     QFETCH(QVariant, setting);
     QFETCH(QString, expected);
 
-    // Both candidates are closed ports, so the connection text names the
-    // address the client chose.
+    // Both candidates are closed ports; the request's address shows which one
+    // the client chose (the default's port may be answered by a service
+    // started by hand, so only the address is compared).
     const QString envAddress = closedAddress();
     const QString setAddress = closedAddress() + QStringLiteral("/x");
     if (environment != "-")
@@ -181,20 +182,26 @@ void TestCommunityClient::baseAddressPrecedence()
     expected.replace(QStringLiteral("ENV"), envAddress).replace(QStringLiteral("SET"), setAddress);
 
     QNetworkAccessManager manager;
+    QUrl sent;
+    connect(&manager, &QNetworkAccessManager::finished, this, [&sent](QNetworkReply *reply) { sent = reply->url(); });
     CommunityClient client(&manager, nullptr);
     Outcome out;
     client.fetchMe(jsonInto(out));
     QVERIFY(settle(out));
-    QVERIFY(!out.ok);
-    QCOMPARE(out.error, connectionText(expected));
+    QCOMPARE(sent.toString(), expected + QStringLiteral("/api/me"));
+    if (expected != QLatin1String(LOOMERY_DEFAULT_COMMUNITY_URL)) {
+        QVERIFY(!out.ok);
+        QCOMPARE(out.error, connectionText(expected));
+    }
 
     // Fixed at construction: a later change does not move the client.
     QSettings().setValue(QStringLiteral("community/baseUrl"), QStringLiteral("http://127.0.0.2:1"));
     qputenv("QUILLHOLLOW_COMMUNITY_URL", "http://127.0.0.3:1");
+    sent.clear();
     Outcome again;
     client.fetchMe(jsonInto(again));
     QVERIFY(settle(again));
-    QCOMPARE(again.error, connectionText(expected));
+    QCOMPARE(sent.toString(), expected + QStringLiteral("/api/me"));
 }
 
 void TestCommunityClient::baseAddressIsUsedVerbatim()
