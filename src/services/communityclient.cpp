@@ -41,17 +41,32 @@ bool transferBroke(QNetworkReply::NetworkError error)
            || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
-int answerStatus(QNetworkReply *reply)
+// 0 when there is no answer to take: a broken transfer, or one longer than
+// maxBytes.
+int answerStatus(QNetworkReply *reply, qint64 maxBytes)
 {
-    if (transferBroke(reply->error()))
+    if (transferBroke(reply->error()) || reply->bytesAvailable() > maxBytes)
         return 0;
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-// An aborted reply (time limit) is closed and has nothing left to read.
-QByteArray replyBody(QNetworkReply *reply)
+// Stops a reply whose answer grows past maxBytes (announced or received); the
+// aborted reply then counts as no answer.
+void limitAnswerSize(QNetworkReply *reply, qint64 maxBytes)
 {
-    return reply->isOpen() ? reply->readAll() : QByteArray();
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
+        if ((received > maxBytes || total > maxBytes) && reply->isRunning())
+            reply->abort();
+    });
+}
+
+// An aborted reply (time limit, too long) is closed and has nothing left to
+// read; an answer past maxBytes that arrived at one go counts as none too.
+QByteArray replyBody(QNetworkReply *reply, qint64 maxBytes)
+{
+    if (!reply->isOpen() || reply->bytesAvailable() > maxBytes)
+        return QByteArray();
+    return reply->readAll();
 }
 
 QJsonObject replyObject(const QByteArray &body)
@@ -193,11 +208,12 @@ void CommunityClient::send(const QByteArray &verb, const QString &path, const QJ
         reply = m_manager->post(request, payload);
     else
         reply = m_manager->sendCustomRequest(request, verb, payload);
+    limitAnswerSize(reply, JsonAnswerMaxBytes);
 
     connect(reply, &QNetworkReply::finished, this,
             [reply, callback = std::move(callback), path, baseUrl = m_baseUrl] {
-                const int status = answerStatus(reply);
-                const QJsonObject object = replyObject(replyBody(reply));
+                const int status = answerStatus(reply, JsonAnswerMaxBytes);
+                const QJsonObject object = replyObject(replyBody(reply, JsonAnswerMaxBytes));
                 reply->deleteLater();
 
                 const bool ok = status >= 200 && status <= 299 && (object.isEmpty() || okFlag(object));
@@ -231,9 +247,10 @@ void CommunityClient::postFile(const QString &url, const QString &fileName, cons
     authorize(request);
 
     QNetworkReply *reply = m_manager->post(request, data);
+    limitAnswerSize(reply, JsonAnswerMaxBytes);
     connect(reply, &QNetworkReply::finished, this, [reply, callback = std::move(callback)] {
-        const int status = answerStatus(reply);
-        const QJsonObject object = replyObject(replyBody(reply));
+        const int status = answerStatus(reply, JsonAnswerMaxBytes);
+        const QJsonObject object = replyObject(replyBody(reply, JsonAnswerMaxBytes));
         reply->deleteLater();
 
         const bool ok = status >= 200 && status <= 299 && okFlag(object);
@@ -245,8 +262,8 @@ void CommunityClient::postFile(const QString &url, const QString &fileName, cons
     });
 }
 
-void CommunityClient::download(const QString &path, int timeoutMs, bool withToken, const QString &failureText,
-                               MediaCallback callback)
+void CommunityClient::download(const QString &path, int timeoutMs, qint64 maxBytes, bool withToken,
+                               const QString &failureText, MediaCallback callback)
 {
     if (!m_manager) {
         if (callback)
@@ -260,9 +277,10 @@ void CommunityClient::download(const QString &path, int timeoutMs, bool withToke
         authorize(request);
 
     QNetworkReply *reply = m_manager->get(request);
-    connect(reply, &QNetworkReply::finished, this, [reply, callback = std::move(callback), failureText] {
-        const int status = answerStatus(reply);
-        const QByteArray bytes = replyBody(reply);
+    limitAnswerSize(reply, maxBytes);
+    connect(reply, &QNetworkReply::finished, this, [reply, callback = std::move(callback), failureText, maxBytes] {
+        const int status = answerStatus(reply, maxBytes);
+        const QByteArray bytes = replyBody(reply, maxBytes);
         reply->deleteLater();
 
         const bool ok = status == 200 && !bytes.isEmpty();

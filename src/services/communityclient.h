@@ -135,6 +135,13 @@ public:
     // a stalled request run into its limit quickly.
     static void setTimeoutScaleForTesting(double scale);
 
+    // The largest answers taken; a longer one is cut off and fails, so a
+    // service that sends without end cannot fill the memory. Chat media hold
+    // files of up to 100 MiB.
+    static constexpr qint64 JsonAnswerMaxBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 PictureAnswerMaxBytes = 40LL * 1024 * 1024;
+    static constexpr qint64 MediaAnswerMaxBytes = 128LL * 1024 * 1024;
+
 private:
     // Adds the session token as a bearer credential when one is held.
     void authorize(QNetworkRequest &request) const;
@@ -142,7 +149,7 @@ private:
               bool withToken);
     void postFile(const QString &url, const QString &fileName, const QString &mime, const QByteArray &data,
                   JsonCallback callback);
-    void download(const QString &path, int timeoutMs, bool withToken, const QString &failureText,
+    void download(const QString &path, int timeoutMs, qint64 maxBytes, bool withToken, const QString &failureText,
                   MediaCallback callback);
 
     QPointer<QNetworkAccessManager> m_manager;

@@ -217,13 +217,13 @@ void CommunityClient::markNotificationsRead(JsonCallback callback)
 
 void CommunityClient::fetchMessageMedia(int peerId, int messageId, MediaCallback callback)
 {
-    download(QStringLiteral("/api/messages/%1/media?user=%2").arg(messageId).arg(peerId), ChatMediaTimeoutMs, true,
+    download(QStringLiteral("/api/messages/%1/media?user=%2").arg(messageId).arg(peerId), ChatMediaTimeoutMs, MediaAnswerMaxBytes, true,
              QStringLiteral("媒体加载失败"), std::move(callback));
 }
 
 void CommunityClient::fetchGroupMessageImage(int groupId, int messageId, MediaCallback callback)
 {
-    download(QStringLiteral("/api/groups/%1/messages/%2/image").arg(groupId).arg(messageId), ChatMediaTimeoutMs,
+    download(QStringLiteral("/api/groups/%1/messages/%2/image").arg(groupId).arg(messageId), ChatMediaTimeoutMs, MediaAnswerMaxBytes,
              true, QStringLiteral("图片加载失败"), std::move(callback));
 }
 
@@ -241,12 +241,12 @@ void CommunityClient::fetchForwardMedia(const QString &token, MediaCallback call
         });
         return;
     }
-    download(QStringLiteral("/api/forward-media/") + segment, ChatMediaTimeoutMs, true, failureText,
+    download(QStringLiteral("/api/forward-media/") + segment, ChatMediaTimeoutMs, MediaAnswerMaxBytes, true, failureText,
              std::move(callback));
 }
 
 void CommunityClient::fetchStickerImage(int stickerId, MediaCallback callback)
 {
-    download(QStringLiteral("/api/stickers/%1/image").arg(stickerId), StickerTimeoutMs, true,
+    download(QStringLiteral("/api/stickers/%1/image").arg(stickerId), StickerTimeoutMs, PictureAnswerMaxBytes, true,
              QStringLiteral("表情加载失败"), std::move(callback));
 }

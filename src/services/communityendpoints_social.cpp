@@ -217,24 +217,24 @@ void CommunityClient::toggleFollow(int userId, JsonCallback callback)
 
 void CommunityClient::fetchPostImage(int postId, MediaCallback callback)
 {
-    download(QStringLiteral("/api/posts/%1/image").arg(postId), PictureTimeoutMs, false,
+    download(QStringLiteral("/api/posts/%1/image").arg(postId), PictureTimeoutMs, PictureAnswerMaxBytes, false,
              QStringLiteral("图片加载失败"), std::move(callback));
 }
 
 void CommunityClient::fetchAvatar(int userId, int version, MediaCallback callback)
 {
-    download(QStringLiteral("/api/users/%1/avatar?v=%2").arg(userId).arg(version), PictureTimeoutMs, false,
+    download(QStringLiteral("/api/users/%1/avatar?v=%2").arg(userId).arg(version), PictureTimeoutMs, PictureAnswerMaxBytes, false,
              QStringLiteral("头像加载失败"), std::move(callback));
 }
 
 void CommunityClient::fetchBackground(int userId, int version, MediaCallback callback)
 {
-    download(QStringLiteral("/api/users/%1/background?v=%2").arg(userId).arg(version), PictureTimeoutMs, false,
+    download(QStringLiteral("/api/users/%1/background?v=%2").arg(userId).arg(version), PictureTimeoutMs, PictureAnswerMaxBytes, false,
              QStringLiteral("背景加载失败"), std::move(callback));
 }
 
 void CommunityClient::fetchMyPendingAvatar(MediaCallback callback)
 {
-    download(QStringLiteral("/api/me/avatar-pending"), PictureTimeoutMs, true, QStringLiteral("没有待审核的头像"),
+    download(QStringLiteral("/api/me/avatar-pending"), PictureTimeoutMs, PictureAnswerMaxBytes, true, QStringLiteral("没有待审核的头像"),
              std::move(callback));
 }

@@ -117,6 +117,8 @@ private slots:
     void oversizedUploadGetsTheServiceAnswer();
     void downloadAnswers_data();
     void downloadAnswers();
+    void oversizedAnswersAreCutOff_data();
+    void oversizedAnswersAreCutOff();
 
     void timeLimitsEndStalledRequests_data();
     void timeLimitsEndStalledRequests();
@@ -641,6 +643,62 @@ void TestCommunityClient::downloadAnswers()
         QVERIFY(!out.ok);  // whatever arrived of a cut-off body is never a picture
     else
         QCOMPARE(out.bytes, bytes);
+}
+
+void TestCommunityClient::oversizedAnswersAreCutOff_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("chunked");  // no length announced: the bytes themselves pass the limit
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");  // BASE stands for the base address
+
+    const qint64 picture = CommunityClient::PictureAnswerMaxBytes;
+    const qint64 media = CommunityClient::MediaAnswerMaxBytes;
+    const qint64 json = CommunityClient::JsonAnswerMaxBytes;
+    QTest::newRow("picture at the limit") << "fetchAvatar" << picture << false << true << "";
+    QTest::newRow("picture past the limit") << "fetchAvatar" << picture + 1 << false << false << "头像加载失败";
+    QTest::newRow("picture without end") << "fetchPostImage" << picture * 8 << true << false << "图片加载失败";
+    QTest::newRow("chat media over a picture's limit") << "fetchMessageMedia" << picture + 1 << false << true << "";
+    QTest::newRow("chat media without end") << "fetchMessageMedia" << media * 2 << true << false << "媒体加载失败";
+    QTest::newRow("json without end") << "fetchMe" << json * 4 << true << false << "CONNECTION";
+}
+
+void TestCommunityClient::oversizedAnswersAreCutOff()
+{
+    QFETCH(QString, op);
+    QFETCH(qint64, size);
+    QFETCH(bool, chunked);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+
+    FakeCommunityService service;
+    QVERIFY(service.listen());
+    qputenv("QUILLHOLLOW_COMMUNITY_URL", service.baseUrl().toUtf8());
+    if (error == QLatin1String("CONNECTION"))
+        error = connectionText(service.baseUrl());
+    FakeHttpServer::ScriptedReply reply;
+    if (chunked) {
+        // One shared megabyte, sent again and again as a stream: the client
+        // stops reading once it is past its limit.
+        const QByteArray piece(1 << 20, ' ');
+        for (qint64 sent = 0; sent < size; sent += piece.size())
+            reply.chunks.append(piece);
+        reply.chunkDelayMs = 1;
+    } else {
+        reply.body = QByteArray(size, 'x');
+    }
+    const Operation operation = ::operation(op);
+    service.scriptOnce(operation.verb, operation.path, reply);
+
+    QNetworkAccessManager manager;
+    CommunityClient client(&manager, nullptr);
+    Outcome out;
+    operation.call(client, out);
+    QVERIFY(settle(out, 60000));
+    QCOMPARE(out.ok, ok);
+    QCOMPARE(out.error, error);
+    QCOMPARE(out.bytes.size(), ok ? size : 0);
 }
 
 void TestCommunityClient::timeLimitsEndStalledRequests_data()
