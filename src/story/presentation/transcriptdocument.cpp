@@ -18,8 +18,8 @@ namespace {
 // in reach of a rewind: the window would have to hold all of it.
 constexpr int kRewindReachWindows = 4;
 
-// Where positions go when pieces left the front of the document and the
-// piece that had begun at `oldStart` begins it now, without its separator.
+// Where positions go when segments left the front of the document and the
+// segment that had begun at `oldStart` begins it now, without its separator.
 TranscriptDocument::PositionMap frontRemoved(int oldStart)
 {
     return [oldStart](int p) {
@@ -29,8 +29,8 @@ TranscriptDocument::PositionMap frontRemoved(int oldStart)
     };
 }
 
-// Where positions go when pieces came in front of the document, the old
-// first piece now beginning (with a separator of its own) at `newStart`.
+// Where positions go when segments came in front of the document, the old
+// first segment now beginning (with a separator of its own) at `newStart`.
 TranscriptDocument::PositionMap frontInserted(int newStart)
 {
     return [newStart](int p) { return p <= 0 ? newStart : p + newStart + 1; };
@@ -89,8 +89,8 @@ void TranscriptDocument::setView(QTextBrowser *view)
     m_view = view;
     m_stream = Stream();
     m_first = -1;
-    m_pieces.setDocument(view ? view->document() : nullptr);
-    m_pieces.adoptForeign();
+    m_segments.setDocument(view ? view->document() : nullptr);
+    m_segments.adoptForeign();
     connectView();
 }
 
@@ -142,15 +142,15 @@ void TranscriptDocument::sync()
     if (!m_view)
         return;
     QTextDocument *document = m_view->document();
-    if (m_pieces.document() != document) {
-        m_pieces.setDocument(document);
-    } else if (m_pieces.accounted() == m_pieces.end()) {
+    if (m_segments.document() != document) {
+        m_segments.setDocument(document);
+    } else if (m_segments.accounted() == m_segments.end()) {
         return;
     }
     // Something else wrote the document (cleared it, most often).
     m_stream = Stream();
     m_first = -1;
-    m_pieces.adoptForeign();
+    m_segments.adoptForeign();
 }
 
 void TranscriptDocument::registerResources()
@@ -183,9 +183,9 @@ int TranscriptDocument::nextIndex() const
     if (m_history)
         return historySize();
     int next = std::max(0, m_first);
-    for (const Piece &piece : m_pieces.pieces()) {
-        if (piece.kind == Kind::Entry)
-            next = std::max(next, piece.historyIndex + 1);
+    for (const Segment &segment : m_segments.segments()) {
+        if (segment.kind == Kind::Entry)
+            next = std::max(next, segment.historyIndex + 1);
     }
     return next;
 }
@@ -210,12 +210,12 @@ int TranscriptDocument::windowStart(int end, int entries) const
     return start;
 }
 
-QList<TranscriptPieces::Piece> TranscriptDocument::wanted(int from, int to, bool withEnd) const
+QList<TranscriptSegments::Segment> TranscriptDocument::wanted(int from, int to, bool withEnd) const
 {
-    QList<Piece> out;
+    QList<Segment> out;
     to = std::min(to, historySize());
     if (from == 0 && m_drawing.prelude) {
-        Piece prelude;
+        Segment prelude;
         prelude.kind = Kind::Prelude;
         prelude.html = m_drawing.prelude();
         if (!prelude.html.isEmpty())
@@ -233,35 +233,35 @@ QList<TranscriptPieces::Piece> TranscriptDocument::wanted(int from, int to, bool
     const auto cardsUpTo = [&](int index) {
         while (next < ordered.size() && ordered.at(next)->historyIndex <= index) {
             const Card *card = ordered.at(next++);
-            Piece piece;
-            piece.kind = Kind::Card;
-            piece.historyIndex = card->historyIndex;
-            piece.html = card->html;
-            piece.centred = true;
-            out.append(piece);
+            Segment segment;
+            segment.kind = Kind::Card;
+            segment.historyIndex = card->historyIndex;
+            segment.html = card->html;
+            segment.centred = true;
+            out.append(segment);
         }
     };
 
     for (int i = std::max(0, from); i < to; ++i) {
         cardsUpTo(i);
         const ChatMessage &entry = m_history->at(i);
-        Piece piece;
-        piece.kind = Kind::Entry;
-        piece.historyIndex = i;
+        Segment segment;
+        segment.kind = Kind::Entry;
+        segment.historyIndex = i;
         if (entry.role == QLatin1String("user")) {
             if (m_drawing.playerLine)
-                piece.html = m_drawing.playerLine(entry.content);
+                segment.html = m_drawing.playerLine(entry.content);
         } else if (m_drawing.assistantReply) {
-            piece.html = m_drawing.assistantReply(entry.content);
+            segment.html = m_drawing.assistantReply(entry.content);
         }
-        if (!piece.html.isEmpty())
-            out.append(piece);
+        if (!segment.html.isEmpty())
+            out.append(segment);
     }
     if (!withEnd)
         return out;
     cardsUpTo(to);
     if (m_drawing.completion && !hasCard(CardKind::Completion)) {
-        Piece completion;
+        Segment completion;
         completion.kind = Kind::Card;
         completion.historyIndex = to;
         completion.html = m_drawing.completion();
@@ -272,20 +272,20 @@ QList<TranscriptPieces::Piece> TranscriptDocument::wanted(int from, int to, bool
     return out;
 }
 
-void TranscriptDocument::insertPiece(int i, const Piece &piece)
+void TranscriptDocument::insertSegment(int i, const Segment &segment)
 {
     QTextDocument *document = m_view->document();
-    if (m_pieces.isEmpty()) {
-        m_first = piece.kind == Kind::Prelude ? 0 : piece.historyIndex;
+    if (m_segments.isEmpty()) {
+        m_first = segment.kind == Kind::Prelude ? 0 : segment.historyIndex;
         m_styleSheet = document->defaultStyleSheet();
         m_mixedStyles = false;
     } else if (document->defaultStyleSheet() != m_styleSheet) {
         m_mixedStyles = true;
     }
-    m_pieces.insert(i, piece, TranscriptPieces::parse(piece.html, document));
+    m_segments.insert(i, segment, TranscriptSegments::parse(segment.html, document));
 }
 
-void TranscriptDocument::appendPiece(Kind kind, int historyIndex, const QString &html)
+void TranscriptDocument::appendSegment(Kind kind, int historyIndex, const QString &html)
 {
     sync();
     registerResources();
@@ -293,13 +293,13 @@ void TranscriptDocument::appendPiece(Kind kind, int historyIndex, const QString 
     // the window by now.
     if (kind != Kind::Prelude)
         trim(m_window.entries + m_window.entries / 2);
-    Piece piece;
-    piece.kind = kind;
-    piece.historyIndex = historyIndex;
-    piece.html = html;
-    piece.centred = kind == Kind::Card;
+    Segment segment;
+    segment.kind = kind;
+    segment.historyIndex = historyIndex;
+    segment.html = html;
+    segment.centred = kind == Kind::Card;
     m_stream = Stream();
-    insertPiece(m_pieces.count(), piece);
+    insertSegment(m_segments.count(), segment);
     scrollToEnd();
 }
 
@@ -314,16 +314,16 @@ void TranscriptDocument::trim(int limit)
     if (first <= m_first)
         return;
     int k = 0;
-    while (k < m_pieces.count()) {
-        const Piece &piece = m_pieces.at(k);
-        if ((piece.kind == Kind::Entry || piece.kind == Kind::Card) && piece.historyIndex >= first)
+    while (k < m_segments.count()) {
+        const Segment &segment = m_segments.at(k);
+        if ((segment.kind == Kind::Entry || segment.kind == Kind::Card) && segment.historyIndex >= first)
             break;
         ++k;
     }
-    if (k == 0 || k == m_pieces.count())
+    if (k == 0 || k == m_segments.count())
         return;
-    const int oldStart = m_pieces.start(k);
-    m_pieces.remove(0, k);
+    const int oldStart = m_segments.start(k);
+    m_segments.remove(0, k);
     m_first = first;
     notify(frontRemoved(oldStart));
 }
@@ -331,13 +331,13 @@ void TranscriptDocument::trim(int limit)
 void TranscriptDocument::appendPrelude(const QString &html)
 {
     if (m_view && !html.isEmpty())
-        appendPiece(Kind::Prelude, -1, html);
+        appendSegment(Kind::Prelude, -1, html);
 }
 
 void TranscriptDocument::append(int historyIndex, const QString &html)
 {
     if (m_view && !html.isEmpty())
-        appendPiece(Kind::Entry, historyIndex, html);
+        appendSegment(Kind::Entry, historyIndex, html);
 }
 
 void TranscriptDocument::appendCard(CardKind kind, int historyIndex, const QString &html)
@@ -345,7 +345,7 @@ void TranscriptDocument::appendCard(CardKind kind, int historyIndex, const QStri
     if (!m_view || html.isEmpty())
         return;
     keepCard(kind, historyIndex, html);
-    appendPiece(Kind::Card, m_cards.last().historyIndex, html);
+    appendSegment(Kind::Card, m_cards.last().historyIndex, html);
 }
 
 void TranscriptDocument::keepCard(CardKind kind, int historyIndex, const QString &html)
@@ -370,24 +370,24 @@ int TranscriptDocument::entryPosition(int historyIndex) const
     if (!m_view || m_first < 0 || historyIndex < m_first || historyIndex > nextIndex())
         return -1;
     int position = 0;
-    for (const Piece &piece : m_pieces.pieces()) {
-        if ((piece.kind == Kind::Entry && piece.historyIndex >= historyIndex)
-            || (piece.kind == Kind::Card && piece.historyIndex > historyIndex))
+    for (const Segment &segment : m_segments.segments()) {
+        if ((segment.kind == Kind::Entry && segment.historyIndex >= historyIndex)
+            || (segment.kind == Kind::Card && segment.historyIndex > historyIndex))
             return position;
-        position += piece.length;
+        position += segment.length;
     }
     return position;
 }
 
-int TranscriptDocument::streamPiece() const
+int TranscriptDocument::streamSegment() const
 {
-    return m_stream.open && !m_pieces.isEmpty() ? m_pieces.count() - 1 : -1;
+    return m_stream.open && !m_segments.isEmpty() ? m_segments.count() - 1 : -1;
 }
 
 int TranscriptDocument::streamBlockPos() const
 {
-    const int piece = streamPiece();
-    return piece < 0 ? -1 : m_pieces.start(piece) + m_stream.blockOffset;
+    const int segment = streamSegment();
+    return segment < 0 ? -1 : m_segments.start(segment) + m_stream.blockOffset;
 }
 
 TranscriptDocument::StreamAnchor TranscriptDocument::openStream(int historyIndex)
@@ -400,21 +400,21 @@ TranscriptDocument::StreamAnchor TranscriptDocument::openStream(int historyIndex
     // back to the window, so the preview redraws cost the same at any length.
     trim(m_window.entries);
 
-    Piece piece;
-    piece.kind = Kind::Entry;
-    piece.historyIndex = historyIndex;
-    if (m_pieces.isEmpty()) {
+    Segment segment;
+    segment.kind = Kind::Entry;
+    segment.historyIndex = historyIndex;
+    if (m_segments.isEmpty()) {
         m_first = historyIndex;
         m_styleSheet = m_view->document()->defaultStyleSheet();
         m_mixedStyles = false;
     }
-    m_pieces.appendEmptyBlock(piece);
+    m_segments.appendEmptyBlock(segment);
 
     m_stream = Stream();
     m_stream.open = true;
-    const int last = m_pieces.count() - 1;
-    m_stream.blockOffset = m_pieces.at(last).length;
-    anchor.insertPos = m_pieces.start(last);
+    const int last = m_segments.count() - 1;
+    m_stream.blockOffset = m_segments.at(last).length;
+    anchor.insertPos = m_segments.start(last);
     anchor.blockPos = anchor.insertPos + m_stream.blockOffset;
     scrollToEnd();
     return anchor;
@@ -434,22 +434,22 @@ int TranscriptDocument::replaceFrom(int blockPos, const QString &html)
     if (!exact) {
         // The anchor does not match the open area (the document was cleared
         // meanwhile): the area starts where the anchor points, clamped.
-        blockPos = std::clamp(blockPos, 0, m_pieces.end());
-        m_pieces.cutFrom(blockPos);
-        if (m_pieces.isEmpty()) {
-            Piece piece;
-            piece.kind = Kind::Entry;
-            piece.historyIndex = nextIndex();
-            m_first = piece.historyIndex;
+        blockPos = std::clamp(blockPos, 0, m_segments.end());
+        m_segments.cutFrom(blockPos);
+        if (m_segments.isEmpty()) {
+            Segment segment;
+            segment.kind = Kind::Entry;
+            segment.historyIndex = nextIndex();
+            m_first = segment.historyIndex;
             m_styleSheet = m_view->document()->defaultStyleSheet();
             m_mixedStyles = false;
-            m_pieces.appendEmptyBlock(piece);
+            m_segments.appendEmptyBlock(segment);
             exact = true;
         }
-        const int last = m_pieces.count() - 1;
+        const int last = m_segments.count() - 1;
         m_stream = Stream();
         m_stream.open = true;
-        m_stream.blockOffset = blockPos - m_pieces.start(last);
+        m_stream.blockOffset = blockPos - m_segments.start(last);
     }
 
     QTextDocument *document = m_view->document();
@@ -459,12 +459,12 @@ int TranscriptDocument::replaceFrom(int blockPos, const QString &html)
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     if (!html.isEmpty()) {
-        const TranscriptPieces::Parsed parsed = TranscriptPieces::parse(html, document);
+        const TranscriptSegments::Parsed parsed = TranscriptSegments::parse(html, document);
         cursor.setBlockFormat(parsed.leadingBlock);
         cursor.insertFragment(parsed.fragment);
     }
     cursor.endEditBlock();
-    m_pieces.lastChanged(exact ? html : QString());
+    m_segments.lastChanged(exact ? html : QString());
     m_stream.rows.clear();
     m_stream.rowOffsets.clear();
     m_view->setTextCursor(cursor);
@@ -497,7 +497,7 @@ int TranscriptDocument::updateStream(int blockPos, const QStringList &rows)
     QTextDocument *document = m_view->document();
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    const int end = m_pieces.end();
+    const int end = m_segments.end();
     const int from = same < m_stream.rowOffsets.size() ? blockPos + m_stream.rowOffsets.at(same) : end;
     // A speech row still being written keeps its tables: only its text is
     // put in again.
@@ -517,7 +517,7 @@ int TranscriptDocument::updateStream(int blockPos, const QStringList &rows)
         cursor.movePosition(QTextCursor::End);
         m_stream.rowOffsets.append(cursor.position() - blockPos);
         m_stream.rows.append(rows.at(i));
-        const TranscriptPieces::Parsed parsed = TranscriptPieces::parse(rows.at(i), document);
+        const TranscriptSegments::Parsed parsed = TranscriptSegments::parse(rows.at(i), document);
         if (i == 0)
             cursor.setBlockFormat(parsed.leadingBlock);
         else if (!parsed.opensWithTable)
@@ -525,7 +525,7 @@ int TranscriptDocument::updateStream(int blockPos, const QStringList &rows)
         cursor.insertFragment(parsed.fragment);
     }
     cursor.endEditBlock();
-    m_pieces.lastChanged(rows.join(QString()));
+    m_segments.lastChanged(rows.join(QString()));
     cursor.movePosition(QTextCursor::End);
     m_view->setTextCursor(cursor);
     m_view->ensureCursorVisible();
@@ -539,8 +539,8 @@ void TranscriptDocument::rewindTo(int position, int historySize)
         return;
     sync();
     m_stream = Stream();
-    m_pieces.cutFrom(position);
-    if (m_pieces.isEmpty())
+    m_segments.cutFrom(position);
+    if (m_segments.isEmpty())
         m_first = -1;
     QTextCursor cursor(m_view->document());
     cursor.movePosition(QTextCursor::End);
@@ -557,7 +557,7 @@ void TranscriptDocument::setAside()
 {
     m_stream = Stream();
     m_first = -1;
-    m_pieces.forget();
+    m_segments.forget();
     if (m_view)
         m_view->clear();
 }
@@ -574,7 +574,7 @@ void TranscriptDocument::fill()
     // back afterwards; nothing changes them while the blocks go in.
     m_editing = true;
     m_view->clear();
-    m_pieces.forget();
+    m_segments.forget();
     // The scroll bar keeps its room while the document is refilled, so the
     // layout is done once at the final width, not again when the bar returns.
     const Qt::ScrollBarPolicy scrollPolicy = m_view->verticalScrollBarPolicy();
@@ -589,8 +589,8 @@ void TranscriptDocument::fill()
     // One edit: the layout hears of the new content once, at the end.
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    for (const Piece &piece : wanted(first, size, true))
-        insertPiece(m_pieces.count(), piece);
+    for (const Segment &segment : wanted(first, size, true))
+        insertSegment(m_segments.count(), segment);
     cursor.endEditBlock();
     m_first = first;
     m_styleSheet = document->defaultStyleSheet();
@@ -616,8 +616,8 @@ void TranscriptDocument::rebuild()
         return;
     }
 
-    const QList<Piece> want = wanted(m_first, size, true);
-    const QList<Piece> &held = m_pieces.pieces();
+    const QList<Segment> want = wanted(m_first, size, true);
+    const QList<Segment> &held = m_segments.segments();
     bool sameShape = want.size() == held.size();
     for (qsizetype i = 0; sameShape && i < want.size(); ++i)
         sameShape = want.at(i).kind == held.at(i).kind && want.at(i).historyIndex == held.at(i).historyIndex;
@@ -650,11 +650,11 @@ void TranscriptDocument::rebuild()
     QTextCursor cursor(m_view->document());
     cursor.beginEditBlock();
     for (int i : changed) {
-        const int start = m_pieces.start(i);
-        const int oldLength = m_pieces.at(i).length;
-        m_pieces.remove(i, i + 1);
-        insertPiece(i, want.at(i));
-        changes.append(Change{start, oldLength, m_pieces.at(i).length});
+        const int start = m_segments.start(i);
+        const int oldLength = m_segments.at(i).length;
+        m_segments.remove(i, i + 1);
+        insertSegment(i, want.at(i));
+        changes.append(Change{start, oldLength, m_segments.at(i).length});
     }
     cursor.endEditBlock();
     m_editing = false;
@@ -686,25 +686,25 @@ bool TranscriptDocument::showOlder()
     if (!m_view || !m_history || m_first <= 0)
         return false;
     sync();
-    if (m_first <= 0 || m_first > historySize() || m_pieces.isEmpty() || streamPiece() == 0)
+    if (m_first <= 0 || m_first > historySize() || m_segments.isEmpty() || streamSegment() == 0)
         return false;
 
     const int first = std::max(0, m_first - std::max(1, m_window.page));
-    const QList<Piece> older = wanted(first, m_first, false);
+    const QList<Segment> older = wanted(first, m_first, false);
     const ViewPlace place = viewPlace();
     registerResources();
     m_editing = true;
     QTextCursor cursor(m_view->document());
     cursor.beginEditBlock();
     for (qsizetype j = 0; j < older.size(); ++j)
-        insertPiece(int(j), older.at(j));
+        insertSegment(int(j), older.at(j));
     cursor.endEditBlock();
     m_editing = false;
     m_first = first;
     if (older.isEmpty())
         return true;
 
-    const PositionMap map = frontInserted(m_pieces.start(int(older.size())));
+    const PositionMap map = frontInserted(m_segments.start(int(older.size())));
     notify(map);
     restoreViewPlace(place, map);
     return true;
@@ -737,6 +737,6 @@ void TranscriptDocument::restoreViewPlace(const ViewPlace &place, const Position
     if (mapped < 0)
         return;
     QTextCursor cursor(m_view->document());
-    cursor.setPosition(std::min(mapped, m_pieces.end()));
+    cursor.setPosition(std::min(mapped, m_segments.end()));
     bar->setValue(bar->value() + m_view->cursorRect(cursor).top() - place.top);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/storyrecords.h"
-#include "story/presentation/transcriptpieces.h"
+#include "story/presentation/transcriptsegments.h"
 
 #include <QList>
 #include <QPointer>
@@ -158,12 +158,12 @@ public:
     bool showOlder();
 
 private:
-    using Piece = TranscriptPieces::Piece;
-    using Kind = TranscriptPieces::Kind;
+    using Segment = TranscriptSegments::Segment;
+    using Kind = TranscriptSegments::Kind;
 
     struct Stream
     {
-        int blockOffset = 0;      // where the area's content starts, from the piece's start
+        int blockOffset = 0;      // where the area's content starts, from the segment's start
         QStringList rows;         // the rows of the last preview
         QList<int> rowOffsets;    // where each began, from the content start
         bool open = false;
@@ -179,7 +179,7 @@ private:
     };
 
     // Catches up when something else wrote the document (cleared it, most
-    // often): the pieces start again from what is there.
+    // often): the segments start again from what is there.
     void sync();
     void registerResources();
     void scrollToEnd();
@@ -188,17 +188,17 @@ private:
     // The first entry of a window that ends at `end`: `entries` back, and never
     // after the last player line (so a rewind can reach it).
     int windowStart(int end, int entries) const;
-    // The pieces that draw history entries [from, to), with the prelude when
+    // The segments that draw history entries [from, to), with the prelude when
     // from is 0 and, when `withEnd`, the cards after the last entry and the
     // completion card.
-    QList<Piece> wanted(int from, int to, bool withEnd) const;
-    void insertPiece(int i, const Piece &piece);
+    QList<Segment> wanted(int from, int to, bool withEnd) const;
+    void insertSegment(int i, const Segment &segment);
     // Appends a block at the end and scrolls to it.
-    void appendPiece(Kind kind, int historyIndex, const QString &html);
+    void appendSegment(Kind kind, int historyIndex, const QString &html);
     // Lets the oldest part go once the document holds more than `limit` entries.
     void trim(int limit);
     void notify(const PositionMap &map);
-    int streamPiece() const;
+    int streamSegment() const;
     int streamBlockPos() const;
     ViewPlace viewPlace() const;
     void restoreViewPlace(const ViewPlace &place, const PositionMap &map);
@@ -213,7 +213,7 @@ private:
     const QList<ChatMessage> *m_history = nullptr;
     Drawing m_drawing;
     Window m_window;
-    TranscriptPieces m_pieces;
+    TranscriptSegments m_segments;
     QList<Card> m_cards;
     Stream m_stream;
     int m_first = -1;

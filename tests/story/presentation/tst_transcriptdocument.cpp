@@ -466,10 +466,10 @@ void TestTranscriptDocument::cardsSurviveRebuild()
         if (round < 2)
             QCOMPARE(t.view.document()->toHtml(), originalHtml);
         qsizetype at = -1;
-        for (const QString &piece : order) {
-            const qsizetype next = text.indexOf(piece);
-            QVERIFY2(next > at, qPrintable(piece));
-            QCOMPARE(text.count(piece), 1);
+        for (const QString &segment : order) {
+            const qsizetype next = text.indexOf(segment);
+            QVERIFY2(next > at, qPrintable(segment));
+            QCOMPARE(text.count(segment), 1);
             at = next;
         }
         QCOMPARE(t.view.document()->defaultStyleSheet(), t.styleSheet);

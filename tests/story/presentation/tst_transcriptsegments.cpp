@@ -6,7 +6,7 @@
 #include "story/presentation/storyportraits.h"
 #include "story/presentation/transcriptcards.h"
 #include "story/presentation/transcripthtml.h"
-#include "story/presentation/transcriptpieces.h"
+#include "story/presentation/transcriptsegments.h"
 #include "theme/themestyle.h"
 
 #include <QJsonObject>
@@ -41,33 +41,33 @@ const QList<Sample> &samples()
     return list;
 }
 
-// A document and its pieces, under the transcript style of a painted theme.
-struct Pieces
+// A document and its segments, under the transcript style of a painted theme.
+struct Segments
 {
-    Pieces()
+    Segments()
     {
         document.setDefaultStyleSheet(chatStyleForTheme(QStringLiteral("bookcase")));
-        pieces.setDocument(&document);
+        segments.setDocument(&document);
     }
 
     void insert(int at, int sample)
     {
         const Sample &s = samples().at(sample);
-        TranscriptPieces::Piece piece;
-        piece.kind = TranscriptPieces::Kind::Entry;
-        piece.historyIndex = sample;
-        piece.html = s.html;
-        piece.centred = s.centred;
-        pieces.insert(at, piece, TranscriptPieces::parse(s.html, &document));
+        TranscriptSegments::Segment segment;
+        segment.kind = TranscriptSegments::Kind::Entry;
+        segment.historyIndex = sample;
+        segment.html = s.html;
+        segment.centred = s.centred;
+        segments.insert(at, segment, TranscriptSegments::parse(s.html, &document));
     }
 
     QTextDocument document;
-    TranscriptPieces pieces;
+    TranscriptSegments segments;
 };
 
 }  // namespace
 
-class TestTranscriptPieces : public QObject
+class TestTranscriptSegments : public QObject
 {
     Q_OBJECT
 
@@ -78,10 +78,10 @@ private slots:
     void cutFromKeepsWhatStandsBefore();
 };
 
-void TestTranscriptPieces::readsAsAppendedInOrder_data()
+void TestTranscriptSegments::readsAsAppendedInOrder_data()
 {
-    // Steps: {0, at, sample} puts a sample in before piece `at`; {1, first, last}
-    // takes pieces [first, last) out.
+    // Steps: {0, at, sample} puts a sample in before segment `at`; {1, first, last}
+    // takes segments [first, last) out.
     QTest::addColumn<QList<int>>("appended");
     QTest::addColumn<QList<QList<int>>>("steps");
     QTest::addColumn<QList<int>>("expected");
@@ -100,8 +100,8 @@ void TestTranscriptPieces::readsAsAppendedInOrder_data()
     QTest::newRow("a reply put back after a card") << QList<int>{0, 1, 2, 3, 5, 6, 7, 8}
                                                    << QList<QList<int>>{{0, 4, 4}} << all;
     QTest::newRow("a reply redrawn in place") << all << QList<QList<int>>{{1, 2, 3}, {0, 2, 2}} << all;
-    QTest::newRow("the first piece redrawn") << all << QList<QList<int>>{{1, 0, 1}, {0, 0, 0}} << all;
-    QTest::newRow("the oldest piece leaves") << all << QList<QList<int>>{{1, 0, 1}} << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("the first segment redrawn") << all << QList<QList<int>>{{1, 0, 1}, {0, 0, 0}} << all;
+    QTest::newRow("the oldest segment leaves") << all << QList<QList<int>>{{1, 0, 1}} << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
     QTest::newRow("the oldest part leaves, a card first after it")
         << all << QList<QList<int>>{{1, 0, 3}} << QList<int>{3, 4, 5, 6, 7, 8};
     QTest::newRow("the oldest part leaves, a player line first after it")
@@ -114,61 +114,61 @@ void TestTranscriptPieces::readsAsAppendedInOrder_data()
         << all << QList<QList<int>>{{1, 0, 9}, {0, 0, 4}, {0, 0, 3}} << QList<int>{3, 4};
 }
 
-void TestTranscriptPieces::readsAsAppendedInOrder()
+void TestTranscriptSegments::readsAsAppendedInOrder()
 {
     QFETCH(QList<int>, appended);
     QFETCH(QList<QList<int>>, steps);
     QFETCH(QList<int>, expected);
 
-    Pieces edited;
+    Segments edited;
     for (int sample : appended)
-        edited.insert(edited.pieces.count(), sample);
+        edited.insert(edited.segments.count(), sample);
     for (const QList<int> &step : steps) {
         if (step.at(0) == 0)
             edited.insert(step.at(1), step.at(2));
         else
-            edited.pieces.remove(step.at(1), step.at(2));
+            edited.segments.remove(step.at(1), step.at(2));
     }
-    Pieces reference;
+    Segments reference;
     for (int sample : expected)
-        reference.insert(reference.pieces.count(), sample);
+        reference.insert(reference.segments.count(), sample);
 
-    QCOMPARE(edited.pieces.count(), int(expected.size()));
-    QCOMPARE(edited.pieces.accounted(), edited.pieces.end());
-    for (int i = 0; i < edited.pieces.count(); ++i) {
-        QCOMPARE(edited.pieces.at(i).historyIndex, expected.at(i));
-        QCOMPARE(edited.pieces.start(i), reference.pieces.start(i));
+    QCOMPARE(edited.segments.count(), int(expected.size()));
+    QCOMPARE(edited.segments.accounted(), edited.segments.end());
+    for (int i = 0; i < edited.segments.count(); ++i) {
+        QCOMPARE(edited.segments.at(i).historyIndex, expected.at(i));
+        QCOMPARE(edited.segments.start(i), reference.segments.start(i));
     }
     QCOMPARE(edited.document.toHtml(), reference.document.toHtml());
     QCOMPARE(render::draw(&edited.document), render::draw(&reference.document));
 }
 
-void TestTranscriptPieces::cutFromKeepsWhatStandsBefore()
+void TestTranscriptSegments::cutFromKeepsWhatStandsBefore()
 {
-    Pieces p;
+    Segments p;
     for (int sample = 0; sample < 4; ++sample)
         p.insert(sample, sample);
     const QString firstTwo = [] {
-        Pieces reference;
+        Segments reference;
         reference.insert(0, 0);
         reference.insert(1, 1);
         return reference.document.toHtml();
     }();
 
-    // A cut through a piece keeps its first part and forgets its HTML.
-    const int inside = p.pieces.start(2) + 3;
-    p.pieces.cutFrom(inside);
-    QCOMPARE(p.pieces.count(), 3);
-    QCOMPARE(p.pieces.end(), inside);
-    QCOMPARE(p.pieces.accounted(), inside);
-    QVERIFY(p.pieces.at(2).html.isEmpty());
-    QVERIFY(!p.pieces.at(1).html.isEmpty());
+    // A cut through a segment keeps its first part and forgets its HTML.
+    const int inside = p.segments.start(2) + 3;
+    p.segments.cutFrom(inside);
+    QCOMPARE(p.segments.count(), 3);
+    QCOMPARE(p.segments.end(), inside);
+    QCOMPARE(p.segments.accounted(), inside);
+    QVERIFY(p.segments.at(2).html.isEmpty());
+    QVERIFY(!p.segments.at(1).html.isEmpty());
 
-    // A cut at a piece's start takes it and everything after it.
-    p.pieces.cutFrom(p.pieces.start(2));
-    QCOMPARE(p.pieces.count(), 2);
+    // A cut at a segment's start takes it and everything after it.
+    p.segments.cutFrom(p.segments.start(2));
+    QCOMPARE(p.segments.count(), 2);
     QCOMPARE(p.document.toHtml(), firstTwo);
 }
 
-LOOMERY_TEST_MAIN(TestTranscriptPieces)
-#include "tst_transcriptpieces.moc"
+LOOMERY_TEST_MAIN(TestTranscriptSegments)
+#include "tst_transcriptsegments.moc"

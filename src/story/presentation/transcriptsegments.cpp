@@ -1,4 +1,4 @@
-#include "story/presentation/transcriptpieces.h"
+#include "story/presentation/transcriptsegments.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -11,7 +11,7 @@
 // into that block, which keeps its own format: a centred paragraph would come
 // out left-aligned. So the block takes the paragraph's format first, read
 // where nothing is merged: at the start of an empty document.
-TranscriptPieces::Parsed TranscriptPieces::parse(const QString &html, QTextDocument *document)
+TranscriptSegments::Parsed TranscriptSegments::parse(const QString &html, QTextDocument *document)
 {
     Parsed parsed;
     parsed.fragment = QTextDocumentFragment::fromHtml(html, document);
@@ -25,31 +25,31 @@ TranscriptPieces::Parsed TranscriptPieces::parse(const QString &html, QTextDocum
     return parsed;
 }
 
-void TranscriptPieces::setDocument(QTextDocument *document)
+void TranscriptSegments::setDocument(QTextDocument *document)
 {
     m_document = document;
-    m_pieces.clear();
+    m_segments.clear();
 }
 
-int TranscriptPieces::start(int i) const
+int TranscriptSegments::start(int i) const
 {
     int position = 0;
     for (int k = 0; k < i && k < count(); ++k)
-        position += m_pieces.at(k).length;
+        position += m_segments.at(k).length;
     return position;
 }
 
-int TranscriptPieces::end() const
+int TranscriptSegments::end() const
 {
     return m_document ? m_document->characterCount() - 1 : 0;
 }
 
-int TranscriptPieces::accounted() const
+int TranscriptSegments::accounted() const
 {
     return start(count());
 }
 
-void TranscriptPieces::centre(int from, int to)
+void TranscriptSegments::centre(int from, int to)
 {
     QTextBlockFormat centred;
     centred.setAlignment(Qt::AlignHCenter);
@@ -59,7 +59,7 @@ void TranscriptPieces::centre(int from, int to)
     cursor.mergeBlockFormat(centred);
 }
 
-void TranscriptPieces::refreshSeparator(int i)
+void TranscriptSegments::refreshSeparator(int i)
 {
     if (i < 1 || i >= count())
         return;
@@ -71,11 +71,11 @@ void TranscriptPieces::refreshSeparator(int i)
     cursor.setCharFormat(format);
 }
 
-void TranscriptPieces::refreshFirstBlock()
+void TranscriptSegments::refreshFirstBlock()
 {
-    if (m_pieces.isEmpty())
+    if (m_segments.isEmpty())
         return;
-    const Piece &first = m_pieces.first();
+    const Segment &first = m_segments.first();
     QTextCursor cursor(m_document);
     cursor.setBlockFormat(first.leadingBlock);
     cursor.setBlockCharFormat(first.leadingChar);
@@ -83,28 +83,28 @@ void TranscriptPieces::refreshFirstBlock()
         centre(0, 0);
 }
 
-void TranscriptPieces::insert(int i, const Piece &piece, const Parsed &parsed)
+void TranscriptSegments::insert(int i, const Segment &segment, const Parsed &parsed)
 {
     if (!m_document)
         return;
     i = std::clamp(i, 0, count());
-    Piece placed = piece;
+    Segment placed = segment;
     placed.leadingBlock = parsed.leadingBlock;
     placed.leadingChar = parsed.leadingChar;
 
     const int before = end();
     QTextCursor cursor(m_document);
     cursor.beginEditBlock();
-    if (m_pieces.isEmpty()) {
+    if (m_segments.isEmpty()) {
         cursor.setBlockFormat(parsed.leadingBlock);
         cursor.insertFragment(parsed.fragment);
         if (placed.centred)
             centre(0, cursor.position());
         placed.length = end();
-        m_pieces.append(placed);
+        m_segments.append(placed);
     } else if (i == 0) {
-        // In front of the first piece: a block of its own is made for the new
-        // piece, and the old first piece now begins with a separator.
+        // In front of the first segment: a block of its own is made for the new
+        // segment, and the old first segment now begins with a separator.
         cursor.insertBlock();
         cursor.setPosition(0);
         cursor.setBlockFormat(parsed.leadingBlock);
@@ -112,8 +112,8 @@ void TranscriptPieces::insert(int i, const Piece &piece, const Parsed &parsed)
         if (placed.centred)
             centre(0, cursor.position());
         placed.length = end() - before - 1;
-        m_pieces[0].length += 1;
-        m_pieces.insert(0, placed);
+        m_segments[0].length += 1;
+        m_segments.insert(0, placed);
         refreshSeparator(1);
     } else {
         cursor.setPosition(i < count() ? start(i) : before);
@@ -123,18 +123,18 @@ void TranscriptPieces::insert(int i, const Piece &piece, const Parsed &parsed)
         if (placed.centred)
             centre(contentStart, cursor.position());
         placed.length = end() - before;
-        m_pieces.insert(i, placed);
+        m_segments.insert(i, placed);
         refreshSeparator(i + 1);
     }
     cursor.endEditBlock();
 }
 
-void TranscriptPieces::appendEmptyBlock(const Piece &piece)
+void TranscriptSegments::appendEmptyBlock(const Segment &segment)
 {
     if (!m_document)
         return;
-    Piece placed = piece;
-    if (m_pieces.isEmpty() && end() == 0) {
+    Segment placed = segment;
+    if (m_segments.isEmpty() && end() == 0) {
         placed.length = 0;
     } else {
         QTextCursor cursor(m_document);
@@ -142,10 +142,10 @@ void TranscriptPieces::appendEmptyBlock(const Piece &piece)
         cursor.insertBlock();
         placed.length = 1;
     }
-    m_pieces.append(placed);
+    m_segments.append(placed);
 }
 
-void TranscriptPieces::remove(int first, int last)
+void TranscriptSegments::remove(int first, int last)
 {
     if (!m_document)
         return;
@@ -161,27 +161,27 @@ void TranscriptPieces::remove(int first, int last)
         cursor.removeSelectedText();
         cursor.setBlockFormat(QTextBlockFormat());
         cursor.setBlockCharFormat(QTextCharFormat());
-        m_pieces.clear();
+        m_segments.clear();
     } else if (first == 0) {
-        // The new first piece loses its separator and takes the place of the
+        // The new first segment loses its separator and takes the place of the
         // document's first block.
         cursor.setPosition(0);
         cursor.setPosition(start(last) + 1, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
-        m_pieces[last].length -= 1;
-        m_pieces.erase(m_pieces.begin(), m_pieces.begin() + last);
+        m_segments[last].length -= 1;
+        m_segments.erase(m_segments.begin(), m_segments.begin() + last);
         refreshFirstBlock();
     } else {
         cursor.setPosition(start(first));
         cursor.setPosition(start(last), QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
-        m_pieces.erase(m_pieces.begin() + first, m_pieces.begin() + last);
+        m_segments.erase(m_segments.begin() + first, m_segments.begin() + last);
         refreshSeparator(first);
     }
     cursor.endEditBlock();
 }
 
-void TranscriptPieces::cutFrom(int position)
+void TranscriptSegments::cutFrom(int position)
 {
     if (!m_document)
         return;
@@ -193,16 +193,16 @@ void TranscriptPieces::cutFrom(int position)
         remove(k, count());
         return;
     }
-    // The cut goes through piece k - 1 (or there is nothing after it).
+    // The cut goes through segment k - 1 (or there is nothing after it).
     if (position < end()) {
         QTextCursor cursor(m_document);
         cursor.setPosition(position);
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
-    m_pieces.erase(m_pieces.begin() + k, m_pieces.end());
-    if (!m_pieces.isEmpty()) {
-        Piece &cut = m_pieces.last();
+    m_segments.erase(m_segments.begin() + k, m_segments.end());
+    if (!m_segments.isEmpty()) {
+        Segment &cut = m_segments.last();
         const int newLength = position - start(count() - 1);
         if (newLength != cut.length)
             cut.html.clear();
@@ -210,21 +210,21 @@ void TranscriptPieces::cutFrom(int position)
     }
 }
 
-void TranscriptPieces::lastChanged(const QString &html)
+void TranscriptSegments::lastChanged(const QString &html)
 {
-    if (m_pieces.isEmpty())
+    if (m_segments.isEmpty())
         return;
-    Piece &last = m_pieces.last();
+    Segment &last = m_segments.last();
     last.length = end() - start(count() - 1);
     last.html = html;
 }
 
-void TranscriptPieces::adoptForeign()
+void TranscriptSegments::adoptForeign()
 {
-    m_pieces.clear();
+    m_segments.clear();
     if (end() > 0) {
-        Piece foreign;
+        Segment foreign;
         foreign.length = end();
-        m_pieces.append(foreign);
+        m_segments.append(foreign);
     }
 }
