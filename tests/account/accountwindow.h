@@ -145,6 +145,20 @@ public:
         return signIn(window, account, QStringLiteral("secret1")) ? id : 0;
     }
 
+    // Shows the window and enters it as a new user "alice" ("阿丽") signed in
+    // to the service, or as a local player writing offline. False when the
+    // window never showed or signing in failed.
+    bool showAs(MainWindow &window, bool signedIn)
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        if (signedIn)
+            return signInNew(window, QStringLiteral("alice"), QStringLiteral("阿丽")) > 0;
+        QTest::mouseClick(window.m_offlineButton, Qt::LeftButton);
+        return true;
+    }
+
     // Shows the window, signs a new user in and opens the Me page; the
     // user's id, 0 when signing in failed.
     int showSignedInMePage(MainWindow &window, const QString &account, const QString &nickname)

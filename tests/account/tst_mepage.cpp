@@ -469,12 +469,7 @@ void TestMePage::resizingSettles()
     // resize the banner, which would bring the bar back, without end).
     QFETCH(bool, signedIn);
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    if (signedIn)
-        QVERIFY(m_fx->signInNew(window, QStringLiteral("alice"), QStringLiteral("阿丽")) > 0);
-    else
-        QTest::mouseClick(window.m_offlineButton, Qt::LeftButton);
+    QVERIFY(m_fx->showAs(window, signedIn));
     window.m_db.createSession(story(QStringLiteral("雨夜港")));
     openMeByClick(window);
     for (int height = 700; height <= 780; height += 20) {

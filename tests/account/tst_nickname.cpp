@@ -94,12 +94,7 @@ void TestNickname::namesThatCleanToNothingAreRefused()
 {
     QFETCH(bool, signedIn);
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    if (signedIn)
-        QVERIFY(m_fx->signInNew(window, QStringLiteral("alice"), QStringLiteral("阿丽")) > 0);
-    else
-        QTest::mouseClick(window.m_offlineButton, Qt::LeftButton);
+    QVERIFY(m_fx->showAs(window, signedIn));
     window.openMePage();
     const QString before = playerDisplayName();
     m_fx->service->clearRequests();
