@@ -4,12 +4,12 @@
 #include "app/mainwindow.h"
 
 #include "account/avatarupload.h"
-#include "account/imagecropdialog.h"
 #include "account/keptfiles.h"
 #include "account/picturebytes.h"
 #include "account/selfavatarfile.h"
 #include "app/modal.h"
 #include "story/presentation/avatarhelpers.h"
+#include "ui/imagecropdialog.h"
 
 #include <QFile>
 #include <QJsonObject>

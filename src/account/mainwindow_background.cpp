@@ -4,12 +4,12 @@
 #include "app/mainwindow.h"
 
 #include "account/backgrounddialog.h"
-#include "account/imagecropdialog.h"
 #include "account/keptfiles.h"
 #include "account/picturebytes.h"
 #include "account/profilebackground.h"
 #include "account/profilehelpers.h"
 #include "app/modal.h"
+#include "ui/imagecropdialog.h"
 
 #include <QJsonObject>
 #include <QLabel>

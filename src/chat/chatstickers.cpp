@@ -2,10 +2,10 @@
 // pictures are downloaded once per window and kept as bytes.
 #include "chat/chatwindow.h"
 
-#include "account/imagecropdialog.h"
 #include "app/mainwindow.h"
 #include "app/modal.h"
 #include "theme/thememenu.h"
+#include "ui/imagecropdialog.h"
 
 #include <QAction>
 #include <QBuffer>

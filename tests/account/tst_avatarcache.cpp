@@ -6,7 +6,7 @@
 // upload.
 
 #include "accountwindow.h"
-#include "account/imagecropdialog.h"
+#include "ui/imagecropdialog.h"
 #include "account/selfavatarfile.h"
 #include "story/presentation/avatarhelpers.h"
 

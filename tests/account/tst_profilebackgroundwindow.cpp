@@ -5,7 +5,7 @@
 
 #include "accountwindow.h"
 #include "account/backgrounddialog.h"
-#include "account/imagecropdialog.h"
+#include "ui/imagecropdialog.h"
 #include "account/profilebackground.h"
 #include "account/profilehelpers.h"
 

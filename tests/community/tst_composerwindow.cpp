@@ -2,11 +2,11 @@
 // carries (picked, cropped, encoded, replaced, removed), emoji, what it sends,
 // the moderation outcomes, and answers that come after it closed.
 
-#include "account/imagecropdialog.h"
 #include "community/communityfixture.h"
 #include "community/dialogshots.h"
 #include "community/emojimenu.h"
 #include "theme/thememenu.h"
+#include "ui/imagecropdialog.h"
 
 #include <QImageReader>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "account/imagecropgeometry.h"
+#include "ui/imagecropgeometry.h"
 
 #include <algorithm>
 #include <cmath>

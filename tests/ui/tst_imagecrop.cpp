@@ -1,9 +1,9 @@
 // The crop dialog: its geometry as a table of pictures, frames and moves, and
 // the dialog itself driven with the wheel, a drag and its buttons.
 
-#include "account/imagecropdialog.h"
 #include "app/modal.h"
 #include "support/testenv.h"
+#include "ui/imagecropdialog.h"
 
 #include <QPushButton>
 #include <QWheelEvent>

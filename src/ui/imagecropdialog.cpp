@@ -1,4 +1,4 @@
-#include "account/imagecropdialog.h"
+#include "ui/imagecropdialog.h"
 
 #include "account/accountwidgets.h"
 #include "app/modal.h"

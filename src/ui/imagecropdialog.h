@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/imagecropgeometry.h"
+#include "ui/imagecropgeometry.h"
 
 #include <QDialog>
 #include <QImage>
