@@ -1,6 +1,6 @@
 #include "account/avatarupload.h"
 
-#include "account/picturebytes.h"
+#include "ui/pictures.h"
 
 AvatarUpload avatarUploadBytes(const QImage &crop, int pngMaxBytes)
 {

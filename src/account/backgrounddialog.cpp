@@ -1,9 +1,9 @@
 #include "account/backgrounddialog.h"
 
 #include "account/accountwidgets.h"
-#include "account/picturebytes.h"
 #include "account/profilebackground.h"
 #include "account/profilehelpers.h"
+#include "ui/pictures.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

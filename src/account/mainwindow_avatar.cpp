@@ -5,11 +5,11 @@
 
 #include "account/avatarupload.h"
 #include "account/keptfiles.h"
-#include "account/picturebytes.h"
 #include "account/selfavatarfile.h"
 #include "app/modal.h"
 #include "story/presentation/avatarhelpers.h"
 #include "ui/imagecropdialog.h"
+#include "ui/pictures.h"
 
 #include <QFile>
 #include <QJsonObject>

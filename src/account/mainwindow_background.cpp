@@ -5,11 +5,11 @@
 
 #include "account/backgrounddialog.h"
 #include "account/keptfiles.h"
-#include "account/picturebytes.h"
 #include "account/profilebackground.h"
 #include "account/profilehelpers.h"
 #include "app/modal.h"
 #include "ui/imagecropdialog.h"
+#include "ui/pictures.h"
 
 #include <QJsonObject>
 #include <QLabel>

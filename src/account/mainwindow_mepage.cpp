@@ -6,13 +6,13 @@
 
 #include "account/accountwidgets.h"
 #include "account/mepagetext.h"
-#include "account/picturebytes.h"
 #include "account/playerdisplayname.h"
 #include "account/profilebackground.h"
 #include "account/profilehelpers.h"
 #include "app/navbar.h"
 #include "story/presentation/avatarhelpers.h"
 #include "tutorial/tutorialoverlay.h"
+#include "ui/pictures.h"
 
 #include <QDate>
 #include <QFrame>

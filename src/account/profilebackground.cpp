@@ -1,8 +1,8 @@
 #include "account/profilebackground.h"
 
 #include "account/keptfiles.h"
-#include "account/picturebytes.h"
 #include "theme/themepalette.h"
+#include "ui/pictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,12 +1,12 @@
 #include "chat/forwardpicker.h"
 
-#include "account/picturebytes.h"
 #include "app/mainwindow.h"
 #include "app/modal.h"
 #include "chat/chatforward.h"
 #include "chat/chatwindow.h"
 #include "story/presentation/avatarhelpers.h"
 #include "theme/themepalette.h"
+#include "ui/pictures.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

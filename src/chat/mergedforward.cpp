@@ -1,6 +1,6 @@
 #include "chat/mergedforward.h"
 
-#include "account/picturebytes.h"
+#include "ui/pictures.h"
 #include "app/mainwindow.h"
 #include "app/modal.h"
 #include "chat/chatforward.h"

@@ -1,9 +1,9 @@
 #include "chat/mergedforwardviewer.h"
 
-#include "account/picturebytes.h"
 #include "chat/mergedforwardtext.h"
 #include "services/communityclient.h"
 #include "theme/themepalette.h"
+#include "ui/pictures.h"
 
 #include <QClipboard>
 #include <QDialog>

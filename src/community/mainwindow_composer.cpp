@@ -2,13 +2,13 @@
 // moderation.
 #include "app/mainwindow.h"
 
-#include "account/picturebytes.h"
 #include "app/modal.h"
 #include "community/emojimenu.h"
 #include "community/postcomposer.h"
 #include "community/postsubmission.h"
 #include "theme/thememenu.h"
 #include "ui/imagecropdialog.h"
+#include "ui/pictures.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "community/moderationqueue.h"
 
-#include "account/picturebytes.h"
 #include "community/communitydisplay.h"
+#include "ui/pictures.h"
 
 #include <QByteArray>
 #include <QJsonArray>

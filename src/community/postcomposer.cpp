@@ -1,8 +1,8 @@
 #include "community/postcomposer.h"
 
-#include "account/picturebytes.h"
 #include "community/communitywidgets.h"
 #include "community/postsubmission.h"
+#include "ui/pictures.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -7,13 +7,13 @@
 // sign-in page.
 
 #include "account/keptfiles.h"
-#include "account/picturebytes.h"
 #include "app/mainwindow.h"
 #include "app/modal.h"
 #include "fakes/fakecommunityservice.h"
 #include "platform/credentialstore.h"
 #include "story/setup/windowfixture.h"
 #include "support/testenv.h"
+#include "ui/pictures.h"
 
 #include <QDialog>
 #include <QFile>

@@ -1,11 +1,26 @@
-// The account's small helpers: the player's display name and the sign-in
-// emblem.
+// The account's small helpers: the player's display name, the sign-in
+// emblem and the bytes an avatar is uploaded as.
 
+#include "account/avatarupload.h"
 #include "account/playerdisplayname.h"
 #include "account/signinicon.h"
 #include "support/testenv.h"
+#include "ui/pictures.h"
 
 #include <QPainter>
+
+namespace {
+
+QImage sample(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, (x * y) % 256));
+    return image;
+}
+
+}  // namespace
 
 class TestAccountHelpers : public QObject
 {
@@ -19,6 +34,7 @@ private slots:
     void emblem_data();
     void emblem();
     void compiledInEmblem();
+    void avatarUploadFormat();
 
 private:
     QByteArray m_username;
@@ -136,6 +152,26 @@ void TestAccountHelpers::compiledInEmblem()
     const QPixmap icon = authIconPixmap();
     QVERIFY(!icon.isNull());
     QCOMPARE(icon.deviceIndependentSize(), QSizeF(64, 64));
+}
+
+void TestAccountHelpers::avatarUploadFormat()
+{
+    const QImage crop = sample(256, 256);
+    const int pngSize = int(encodePicture(crop, "PNG").size());
+
+    // Exactly at the limit: PNG; one byte over: JPEG.
+    const AvatarUpload atLimit = avatarUploadBytes(crop, pngSize);
+    QVERIFY(atLimit.error.isEmpty());
+    QVERIFY(atLimit.bytes.startsWith("\x89PNG"));
+    QCOMPARE(atLimit.bytes.size(), pngSize);
+    const AvatarUpload over = avatarUploadBytes(crop, pngSize - 1);
+    QVERIFY(over.error.isEmpty());
+    QVERIFY(over.bytes.startsWith("\xFF\xD8"));
+    QCOMPARE(decodeServicePicture(over.bytes).size(), QSize(256, 256));
+
+    const AvatarUpload nothing = avatarUploadBytes(QImage());
+    QVERIFY(nothing.bytes.isEmpty());
+    QCOMPARE(nothing.error, QStringLiteral("图片处理失败。"));
 }
 
 LOOMERY_TEST_MAIN(TestAccountHelpers)

@@ -2,10 +2,10 @@
 // the same picture every time), the order in which a banner takes its
 // sources, and the JPEG prepared for an upload.
 
-#include "account/picturebytes.h"
 #include "account/profilebackground.h"
 #include "support/testenv.h"
 #include "theme/themepalette.h"
+#include "ui/pictures.h"
 
 #include <QImageReader>
 #include <QRandomGenerator>

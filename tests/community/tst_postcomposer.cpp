@@ -2,11 +2,11 @@
 // size limit, what a post is sent with, the moderation outcome's title, and
 // the emoji picker with its insertion into a length-limited input.
 
-#include "account/picturebytes.h"
 #include "community/emojimenu.h"
 #include "community/moderationtitles.h"
 #include "community/postcomposer.h"
 #include "support/testenv.h"
+#include "ui/pictures.h"
 
 #include <QBuffer>
 #include <QGridLayout>

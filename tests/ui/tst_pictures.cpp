@@ -1,10 +1,9 @@
 // Pictures from outside: what the service sends and what the player picks
 // are decoded only when they are whole pictures of a sane size; a file is
-// measured before it is read. And the bytes an avatar is uploaded as.
+// measured before it is read.
 
-#include "account/avatarupload.h"
-#include "account/picturebytes.h"
 #include "support/testenv.h"
+#include "ui/pictures.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -57,7 +56,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 }  // namespace
 
-class TestPictureBytes : public QObject
+class TestPictures : public QObject
 {
     Q_OBJECT
 
@@ -67,10 +66,9 @@ private slots:
     void pickedFiles();
     void pickedFileOrientationIsApplied();
     void keptFiles();
-    void avatarUploadFormat();
 };
 
-void TestPictureBytes::serviceAnswers_data()
+void TestPictures::serviceAnswers_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QSize>("expected");  // empty: no picture
@@ -96,7 +94,7 @@ void TestPictureBytes::serviceAnswers_data()
     QTest::newRow("a megabyte of garbage") << garbage << QSize();
 }
 
-void TestPictureBytes::serviceAnswers()
+void TestPictures::serviceAnswers()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, expected);
@@ -109,7 +107,7 @@ void TestPictureBytes::serviceAnswers()
     QVERIFY2(clock.elapsed() < 5000, "a refused answer is refused without decoding it");
 }
 
-void TestPictureBytes::pickedFiles()
+void TestPictures::pickedFiles()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -148,7 +146,7 @@ void TestPictureBytes::pickedFiles()
     QVERIFY(readPickedPicture(QString()).isNull());
 }
 
-void TestPictureBytes::pickedFileOrientationIsApplied()
+void TestPictures::pickedFileOrientationIsApplied()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("turned.jpg"));
@@ -160,7 +158,7 @@ void TestPictureBytes::pickedFileOrientationIsApplied()
     QCOMPARE(readPickedPicture(path).size(), QSize(100, 300));
 }
 
-void TestPictureBytes::keptFiles()
+void TestPictures::keptFiles()
 {
     QTemporaryDir dir;
     const QString kept = dir.filePath(QStringLiteral("self-avatar.png"));
@@ -180,25 +178,5 @@ void TestPictureBytes::keptFiles()
     QVERIFY(readKeptPicture(kept).isNull());
 }
 
-void TestPictureBytes::avatarUploadFormat()
-{
-    const QImage crop = sample(256, 256);
-    const int pngSize = int(encodePicture(crop, "PNG").size());
-
-    // Exactly at the limit: PNG; one byte over: JPEG.
-    const AvatarUpload atLimit = avatarUploadBytes(crop, pngSize);
-    QVERIFY(atLimit.error.isEmpty());
-    QVERIFY(atLimit.bytes.startsWith("\x89PNG"));
-    QCOMPARE(atLimit.bytes.size(), pngSize);
-    const AvatarUpload over = avatarUploadBytes(crop, pngSize - 1);
-    QVERIFY(over.error.isEmpty());
-    QVERIFY(over.bytes.startsWith("\xFF\xD8"));
-    QCOMPARE(decodeServicePicture(over.bytes).size(), QSize(256, 256));
-
-    const AvatarUpload nothing = avatarUploadBytes(QImage());
-    QVERIFY(nothing.bytes.isEmpty());
-    QCOMPARE(nothing.error, QStringLiteral("图片处理失败。"));
-}
-
-LOOMERY_TEST_MAIN(TestPictureBytes)
-#include "tst_picturebytes.moc"
+LOOMERY_TEST_MAIN(TestPictures)
+#include "tst_pictures.moc"

@@ -1,4 +1,4 @@
-#include "account/picturebytes.h"
+#include "ui/pictures.h"
 
 #include <QBuffer>
 #include <QFile>
