@@ -2,7 +2,7 @@
 
 #include "account/accountwidgets.h"
 #include "account/profilebackground.h"
-#include "account/profilehelpers.h"
+#include "ui/avatars.h"
 #include "ui/pictures.h"
 
 #include <QButtonGroup>

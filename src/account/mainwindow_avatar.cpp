@@ -7,7 +7,7 @@
 #include "account/keptfiles.h"
 #include "account/selfavatarfile.h"
 #include "app/modal.h"
-#include "story/presentation/avatarhelpers.h"
+#include "ui/avatars.h"
 #include "ui/imagecropdialog.h"
 #include "ui/pictures.h"
 

@@ -6,8 +6,8 @@
 #include "account/backgrounddialog.h"
 #include "account/keptfiles.h"
 #include "account/profilebackground.h"
-#include "account/profilehelpers.h"
 #include "app/modal.h"
+#include "ui/avatars.h"
 #include "ui/imagecropdialog.h"
 #include "ui/pictures.h"
 

@@ -10,8 +10,8 @@
 #include "account/profilebackground.h"
 #include "account/profilehelpers.h"
 #include "app/navbar.h"
-#include "story/presentation/avatarhelpers.h"
 #include "tutorial/tutorialoverlay.h"
+#include "ui/avatars.h"
 #include "ui/pictures.h"
 
 #include <QDate>

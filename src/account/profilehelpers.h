@@ -12,13 +12,6 @@ class QLabel;
 // (MainWindow::applyProfileBackground, MainWindow::backgroundPixmap) are
 // window methods, declared in app/mainwindow.h.
 
-// The source scaled to cover `size` logical pixels (aspect kept, centred,
-// the overhang cut off), clipped to a rounded rectangle whose corners have
-// `radius` logical pixels, at the given device pixel ratio (at least 1).
-// Null when the source is null or the size is empty. (roundedPixmap is its
-// square case.)
-QPixmap roundedCoverPixmap(const QPixmap &source, const QSize &size, qreal radius, qreal devicePixelRatio);
-
 // The grey every badge falls back to.
 inline constexpr const char *kDefaultBadgeColor = "#8B97A6";
 

@@ -10,7 +10,7 @@
 #include "chat/voicebubble.h"
 #include "community/communitydisplay.h"
 #include "platform/privatetemp.h"
-#include "story/presentation/avatarhelpers.h"
+#include "ui/avatars.h"
 
 #include <QDateTime>
 #include <QDialog>

@@ -4,8 +4,8 @@
 #include "app/modal.h"
 #include "chat/chatforward.h"
 #include "chat/chatwindow.h"
-#include "story/presentation/avatarhelpers.h"
 #include "theme/themepalette.h"
+#include "ui/avatars.h"
 #include "ui/pictures.h"
 
 #include <QDialog>

@@ -7,8 +7,8 @@
 #include "chat/chatwindow.h"
 #include "chat/groupmembers.h"
 #include "community/communitywidgets.h"
-#include "story/presentation/avatarhelpers.h"
 #include "theme/thememenu.h"
+#include "ui/avatars.h"
 
 #include <QAction>
 #include <QFrame>

@@ -2,7 +2,7 @@
 
 #include "community/communitydisplay.h"
 #include "community/communitytexts.h"
-#include "story/presentation/avatarhelpers.h"
+#include "ui/avatars.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "community/communitytexts.h"
 #include "community/communitywidgets.h"
 #include "community/userprofile.h"
-#include "story/presentation/avatarhelpers.h"
+#include "ui/avatars.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -8,7 +8,7 @@
 #include "messages/inboxsignin.h"
 #include "messages/notificationrules.h"
 #include "messages/unreadtracker.h"
-#include "story/presentation/avatarhelpers.h"
+#include "ui/avatars.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -10,7 +10,7 @@
 #include "messages/messagelists.h"
 #include "messages/messagescards.h"
 #include "messages/onlinedot.h"
-#include "story/presentation/avatarhelpers.h"
+#include "ui/avatars.h"
 #include "theme/themepalette.h"
 
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "community/communitydisplay.h"
 #include "messages/inboxtexts.h"
 #include "messages/messagescards.h"
-#include "story/presentation/avatarhelpers.h"
+#include "ui/avatars.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>

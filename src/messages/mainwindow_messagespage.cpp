@@ -9,8 +9,8 @@
 #include "messages/messagelists.h"
 #include "messages/messagescards.h"
 #include "messages/onlinedot.h"
-#include "story/presentation/avatarhelpers.h"
 #include "theme/themepalette.h"
+#include "ui/avatars.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>

@@ -8,7 +8,7 @@
 #include "accountwindow.h"
 #include "ui/imagecropdialog.h"
 #include "account/selfavatarfile.h"
-#include "story/presentation/avatarhelpers.h"
+#include "ui/avatars.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -25,8 +25,6 @@ private slots:
     void listHeight();
     void badge_data();
     void badge();
-    void roundedCover_data();
-    void roundedCover();
 };
 
 void TestMePageText::levelLine_data()
@@ -176,51 +174,6 @@ void TestMePageText::badge()
                             "font-size:11px; font-weight:600; }")
                  .arg(used));
     styleBadge(nullptr, QStringLiteral("x"), color);  // nothing happens
-}
-
-void TestMePageText::roundedCover_data()
-{
-    QTest::addColumn<QSize>("source");
-    QTest::addColumn<QSize>("size");
-    QTest::addColumn<double>("ratio");
-    QTest::addColumn<QSize>("pixels");
-    QTest::addColumn<double>("usedRatio");
-    QTest::newRow("1600×400 into 1280×320 at 2") << QSize(1600, 400) << QSize(1280, 320) << 2.0 << QSize(2560, 640)
-                                                << 2.0;
-    QTest::newRow("ratio 0.5 counts as 1") << QSize(400, 400) << QSize(300, 100) << 0.5 << QSize(300, 100) << 1.0;
-    QTest::newRow("tall source covers a wide banner") << QSize(100, 900) << QSize(400, 100) << 1.0 << QSize(400, 100)
-                                                      << 1.0;
-    QTest::newRow("fractional ratio rounds") << QSize(50, 50) << QSize(101, 41) << 1.5 << QSize(152, 62) << 1.5;
-}
-
-void TestMePageText::roundedCover()
-{
-    QFETCH(QSize, source);
-    QFETCH(QSize, size);
-    QFETCH(double, ratio);
-    QFETCH(QSize, pixels);
-    QFETCH(double, usedRatio);
-
-    QImage picture(source, QImage::Format_ARGB32);
-    picture.fill(QColor(0x20, 0x80, 0x40));
-    const QPixmap cover = roundedCoverPixmap(QPixmap::fromImage(picture), size, 16, ratio);
-    QCOMPARE(cover.size(), pixels);
-    QCOMPARE(cover.devicePixelRatio(), usedRatio);
-
-    // Covered everywhere but the rounded corners, which are clear for about
-    // the radius (16 × ratio device pixels).
-    const QImage drawn = cover.toImage();
-    const int radius = int(16 * usedRatio);
-    QCOMPARE(drawn.pixelColor(pixels.width() / 2, pixels.height() / 2), QColor(0x20, 0x80, 0x40));
-    QCOMPARE(qAlpha(drawn.pixel(pixels.width() / 2, 0)), 255);
-    QCOMPARE(qAlpha(drawn.pixel(0, pixels.height() / 2)), 255);
-    QCOMPARE(qAlpha(drawn.pixel(0, 0)), 0);
-    QCOMPARE(qAlpha(drawn.pixel(pixels.width() - 1, pixels.height() - 1)), 0);
-    QVERIFY(qAlpha(drawn.pixel(int(radius * 0.15), int(radius * 0.15))) < 40);
-    QCOMPARE(qAlpha(drawn.pixel(radius, radius)), 255);
-
-    QVERIFY(roundedCoverPixmap(QPixmap(), size, 16, ratio).isNull());
-    QVERIFY(roundedCoverPixmap(QPixmap::fromImage(picture), QSize(0, 10), 16, ratio).isNull());
 }
 
 LOOMERY_TEST_MAIN(TestMePageText)

@@ -5,7 +5,7 @@
 
 #include "chat/chatfixture.h"
 #include "chat/groupconversation.h"
-#include "story/presentation/avatarhelpers.h"
+#include "ui/avatars.h"
 
 #include <QJsonArray>
 

@@ -4,7 +4,7 @@
 
 #include "community/communityfixture.h"
 #include "community/followlists.h"
-#include "story/presentation/avatarhelpers.h"
+#include "ui/avatars.h"
 
 #include <QJsonArray>
 #include <QPointer>

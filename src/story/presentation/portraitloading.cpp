@@ -1,7 +1,7 @@
 #include "story/presentation/portraitloading.h"
 
-#include "story/presentation/avatarhelpers.h"
 #include "story/presentation/storyportraits.h"
+#include "ui/avatars.h"
 
 #include <QLabel>
 #include <QPixmap>

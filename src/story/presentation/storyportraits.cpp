@@ -1,7 +1,7 @@
 #include "story/presentation/storyportraits.h"
 
-#include "story/presentation/avatarhelpers.h"
 #include "story/presentation/portraitlibrary.h"
+#include "ui/avatars.h"
 
 #include <QImage>
 #include <QRegularExpression>

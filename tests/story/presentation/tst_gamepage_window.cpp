@@ -5,11 +5,11 @@
 
 #include "transcriptrender.h"
 
-#include "story/presentation/avatarhelpers.h"
 #include "story/presentation/dossierpanel.h"
 #include "story/presentation/storyportraits.h"
 #include "theme/themepalette.h"
 #include "theme/themestyle.h"
+#include "ui/avatars.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -3,12 +3,12 @@
 #include "standinpictures.h"
 #include "transcriptrender.h"
 
-#include "story/presentation/avatarhelpers.h"
 #include "story/presentation/storyportraits.h"
 #include "story/presentation/transcriptcards.h"
 #include "story/presentation/transcriptdocument.h"
 #include "story/presentation/transcripthtml.h"
 #include "theme/themestyle.h"
+#include "ui/avatars.h"
 
 #include <QJsonObject>
 #include <QTextBlock>

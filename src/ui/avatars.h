@@ -3,11 +3,20 @@
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 
 class QLabel;
 
-// Small helpers that show a person as a round picture, used by every page.
+// Pictures drawn into shapes, used by every page: rounded covers (banners,
+// cards), round avatars and the initials shown while no picture is there.
+
+// The source scaled to cover `size` logical pixels (aspect kept, centred,
+// the overhang cut off), clipped to a rounded rectangle whose corners have
+// `radius` logical pixels, at the given device pixel ratio (at least 1).
+// Null when the source is null or the size is empty. (roundedPixmap is its
+// square case.)
+QPixmap roundedCoverPixmap(const QPixmap &source, const QSize &size, qreal radius, qreal devicePixelRatio);
 
 // The source cropped to a square of `size` logical pixels with corners of
 // `radius`, drawn at the given device pixel ratio (at least 1). Null when the

@@ -1,6 +1,4 @@
-#include "story/presentation/avatarhelpers.h"
-
-#include "account/profilehelpers.h"
+#include "ui/avatars.h"
 
 #include "theme/themepalette.h"
 
@@ -9,6 +7,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -25,6 +24,39 @@ QString firstCharacter(const QString &text)
 }
 
 }  // namespace
+
+QPixmap roundedCoverPixmap(const QPixmap &source, const QSize &size, qreal radius, qreal devicePixelRatio)
+{
+    if (source.isNull() || size.width() <= 0 || size.height() <= 0)
+        return QPixmap();
+    const qreal ratio = std::max<qreal>(1.0, devicePixelRatio);
+    const int w = std::max(1, int(std::lround(size.width() * ratio)));
+    const int h = std::max(1, int(std::lround(size.height() * ratio)));
+
+    QPixmap scaled = source.scaled(w, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(1.0);
+    const int x = (w - scaled.width()) / 2;
+    const int y = (h - scaled.height()) / 2;
+
+    QPixmap result(w, h);
+    result.fill(Qt::transparent);
+    {
+        QPainter painter(&result);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(0, 0, w, h), radius * ratio, radius * ratio);
+        // Filling the rounded shape with the picture gives smooth corners,
+        // which a clip path on the raster engine would not.
+        QBrush brush(scaled);
+        brush.setTransform(QTransform::fromTranslate(x, y));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(brush);
+        painter.drawPath(shape);
+    }
+    result.setDevicePixelRatio(ratio);
+    return result;
+}
 
 QPixmap roundedPixmap(const QPixmap &source, int size, qreal radius, qreal devicePixelRatio)
 {

@@ -1,6 +1,6 @@
 #include "support/testenv.h"
 
-#include "story/presentation/avatarhelpers.h"
+#include "ui/avatars.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -29,7 +29,7 @@ bool isGreen(const QColor &c)
 
 }  // namespace
 
-class TestAvatarHelpers : public QObject
+class TestAvatars : public QObject
 {
     Q_OBJECT
 
@@ -42,9 +42,11 @@ private slots:
     void circularImageShape();
     void initialAvatar();
     void avatarPixmap();
+    void roundedCover_data();
+    void roundedCover();
 };
 
-void TestAvatarHelpers::initials_data()
+void TestAvatars::initials_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("initials");
@@ -59,14 +61,14 @@ void TestAvatarHelpers::initials_data()
     QTest::newRow("emoji stays whole") << "\U0001F600x" << "\U0001F600";
 }
 
-void TestAvatarHelpers::initials()
+void TestAvatars::initials()
 {
     QFETCH(QString, name);
     QFETCH(QString, initials);
     QCOMPARE(avatarInitials(name), initials);
 }
 
-void TestAvatarHelpers::roundedPixmapShape()
+void TestAvatars::roundedPixmapShape()
 {
     const QPixmap source = QPixmap::fromImage(striped(90, 90));
     QVERIFY(roundedPixmap(QPixmap(), 40, 20, 1).isNull());
@@ -90,14 +92,14 @@ void TestAvatarHelpers::roundedPixmapShape()
     QCOMPARE(qAlpha(square.pixel(3, 3)), 255);
 }
 
-void TestAvatarHelpers::coverCropKeepsTheCentre_data()
+void TestAvatars::coverCropKeepsTheCentre_data()
 {
     QTest::addColumn<QSize>("sourceSize");
     QTest::newRow("wide") << QSize(300, 100);
     QTest::newRow("tall") << QSize(100, 300);
 }
 
-void TestAvatarHelpers::coverCropKeepsTheCentre()
+void TestAvatars::coverCropKeepsTheCentre()
 {
     QFETCH(QSize, sourceSize);
     const QImage source = striped(sourceSize.width(), sourceSize.height());
@@ -112,7 +114,7 @@ void TestAvatarHelpers::coverCropKeepsTheCentre()
         QVERIFY2(isGreen(circle.pixelColor(p)), qPrintable(circle.pixelColor(p).name()));
 }
 
-void TestAvatarHelpers::circularImageShape()
+void TestAvatars::circularImageShape()
 {
     QVERIFY(circularImage(QImage(), 92).isNull());
     const QImage circle = circularImage(striped(120, 120), 92);
@@ -125,7 +127,7 @@ void TestAvatarHelpers::circularImageShape()
     QCOMPARE(qAlpha(circle.pixel(46, 2)), 255);  // the circle touches the edges
 }
 
-void TestAvatarHelpers::initialAvatar()
+void TestAvatars::initialAvatar()
 {
     // Blank text, no label or no size: nothing happens.
     QLabel blank;
@@ -168,7 +170,7 @@ void TestAvatarHelpers::initialAvatar()
     }
 }
 
-void TestAvatarHelpers::avatarPixmap()
+void TestAvatars::avatarPixmap()
 {
     QLabel label;
     label.setText(QStringLiteral("李"));
@@ -188,5 +190,50 @@ void TestAvatarHelpers::avatarPixmap()
     QVERIFY(!label.pixmap().isNull());
 }
 
-LOOMERY_TEST_MAIN(TestAvatarHelpers)
-#include "tst_avatarhelpers.moc"
+void TestAvatars::roundedCover_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<double>("usedRatio");
+    QTest::newRow("1600×400 into 1280×320 at 2") << QSize(1600, 400) << QSize(1280, 320) << 2.0 << QSize(2560, 640)
+                                                << 2.0;
+    QTest::newRow("ratio 0.5 counts as 1") << QSize(400, 400) << QSize(300, 100) << 0.5 << QSize(300, 100) << 1.0;
+    QTest::newRow("tall source covers a wide banner") << QSize(100, 900) << QSize(400, 100) << 1.0 << QSize(400, 100)
+                                                      << 1.0;
+    QTest::newRow("fractional ratio rounds") << QSize(50, 50) << QSize(101, 41) << 1.5 << QSize(152, 62) << 1.5;
+}
+
+void TestAvatars::roundedCover()
+{
+    QFETCH(QSize, source);
+    QFETCH(QSize, size);
+    QFETCH(double, ratio);
+    QFETCH(QSize, pixels);
+    QFETCH(double, usedRatio);
+
+    QImage picture(source, QImage::Format_ARGB32);
+    picture.fill(QColor(0x20, 0x80, 0x40));
+    const QPixmap cover = roundedCoverPixmap(QPixmap::fromImage(picture), size, 16, ratio);
+    QCOMPARE(cover.size(), pixels);
+    QCOMPARE(cover.devicePixelRatio(), usedRatio);
+
+    // Covered everywhere but the rounded corners, which are clear for about
+    // the radius (16 × ratio device pixels).
+    const QImage drawn = cover.toImage();
+    const int radius = int(16 * usedRatio);
+    QCOMPARE(drawn.pixelColor(pixels.width() / 2, pixels.height() / 2), QColor(0x20, 0x80, 0x40));
+    QCOMPARE(qAlpha(drawn.pixel(pixels.width() / 2, 0)), 255);
+    QCOMPARE(qAlpha(drawn.pixel(0, pixels.height() / 2)), 255);
+    QCOMPARE(qAlpha(drawn.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(drawn.pixel(pixels.width() - 1, pixels.height() - 1)), 0);
+    QVERIFY(qAlpha(drawn.pixel(int(radius * 0.15), int(radius * 0.15))) < 40);
+    QCOMPARE(qAlpha(drawn.pixel(radius, radius)), 255);
+
+    QVERIFY(roundedCoverPixmap(QPixmap(), size, 16, ratio).isNull());
+    QVERIFY(roundedCoverPixmap(QPixmap::fromImage(picture), QSize(0, 10), 16, ratio).isNull());
+}
+
+LOOMERY_TEST_MAIN(TestAvatars)
+#include "tst_avatars.moc"
