@@ -8,10 +8,10 @@
 #include "account/mepagetext.h"
 #include "account/playerdisplayname.h"
 #include "account/profilebackground.h"
-#include "account/profilehelpers.h"
 #include "app/navbar.h"
 #include "tutorial/tutorialoverlay.h"
 #include "ui/avatars.h"
+#include "ui/badges.h"
 #include "ui/pictures.h"
 
 #include <QDate>

@@ -1,24 +1,14 @@
 #include "community/communitydisplay.h"
 
-#include "account/profilehelpers.h"
 #include "story/turn/statevalues.h"
 #include "theme/themestyle.h"
+#include "ui/badges.h"
 
 #include <QDateTime>
 #include <QLabel>
 #include <QLayoutItem>
 #include <QVBoxLayout>
 #include <QWidget>
-
-QLabel *makeBadge(const QString &text, const QString &color, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    // Level titles come from the service.
-    label->setTextFormat(Qt::PlainText);
-    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    styleBadge(label, text, color);
-    return label;
-}
 
 QDateTime serviceTimeUtc(const QString &stamp)
 {

@@ -11,11 +11,6 @@ class QWidget;
 // chats. MainWindow::makeProfileClickable belongs with them (it needs the
 // window as the event filter, so it is declared in mainwindow.h).
 
-// A coloured badge label (level, administrator) with horizontal size policy
-// Maximum and vertical Fixed, child of parent. The colour is used only when it
-// is written #RRGGBB; anything else gets the neutral grey.
-QLabel *makeBadge(const QString &text, const QString &color, QWidget *parent);
-
 // A service timestamp as local time "yyyy-MM-dd HH:mm". ISO 8601 and
 // "yyyy-MM-dd HH:mm:ss" are read; a time without zone is UTC. Blank gives an
 // empty text; anything unreadable is returned trimmed as it came.

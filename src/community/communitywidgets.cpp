@@ -3,6 +3,7 @@
 #include "community/communitydisplay.h"
 #include "community/communitytexts.h"
 #include "ui/avatars.h"
+#include "ui/badges.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "community/profiledialog.h"
 
-#include "account/profilehelpers.h"
 #include "community/communitydisplay.h"
 #include "community/communitytexts.h"
 #include "community/communitywidgets.h"
 #include "community/userprofile.h"
 #include "ui/avatars.h"
+#include "ui/badges.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

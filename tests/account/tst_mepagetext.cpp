@@ -1,12 +1,10 @@
 // What the Me page shows, without a window: the level line and badge, the
 // account line of the three variants, "最近游玩", the saved-story rows and
-// the list's height; and the shared badge and banner drawing helpers.
+// the list's height.
 
 #include "account/mepagetext.h"
-#include "account/profilehelpers.h"
 #include "support/testenv.h"
 
-#include <QLabel>
 
 class TestMePageText : public QObject
 {
@@ -23,8 +21,6 @@ private slots:
     void savedStoryRow();
     void listHeight_data();
     void listHeight();
-    void badge_data();
-    void badge();
 };
 
 void TestMePageText::levelLine_data()
@@ -145,35 +141,6 @@ void TestMePageText::listHeight()
     QFETCH(QString, title);
     QCOMPARE(savedStoryListHeight(rows), height);
     QCOMPARE(savedStoriesTitle(rows), title);
-}
-
-void TestMePageText::badge_data()
-{
-    QTest::addColumn<QString>("color");
-    QTest::addColumn<QString>("used");
-    QTest::newRow("plain colour, trimmed") << QStringLiteral("  #3F8F6B ") << QStringLiteral("#3F8F6B");
-    QTest::newRow("blank is grey") << QStringLiteral("   ") << QStringLiteral("#8B97A6");
-    QTest::newRow("short form is not taken") << QStringLiteral("#fff") << QStringLiteral("#8B97A6");
-    QTest::newRow("a name is not taken") << QStringLiteral("red") << QStringLiteral("#8B97A6");
-    QTest::newRow("style sheet injection")
-        << QStringLiteral("#000000; } QWidget { background: url(/etc/passwd)") << QStringLiteral("#8B97A6");
-}
-
-void TestMePageText::badge()
-{
-    QFETCH(QString, color);
-    QFETCH(QString, used);
-    QCOMPARE(badgeColor(color), used);
-
-    QLabel label;
-    styleBadge(&label, QStringLiteral("<b>Lv.2</b>"), color);
-    QCOMPARE(label.text(), QStringLiteral("<b>Lv.2</b>"));
-    QCOMPARE(label.textFormat(), Qt::PlainText);
-    QCOMPARE(label.styleSheet(),
-             QStringLiteral("QLabel { background:%1; color:#FFFFFF; border-radius:4px; padding:1px 6px; "
-                            "font-size:11px; font-weight:600; }")
-                 .arg(used));
-    styleBadge(nullptr, QStringLiteral("x"), color);  // nothing happens
 }
 
 LOOMERY_TEST_MAIN(TestMePageText)

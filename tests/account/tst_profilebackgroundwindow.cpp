@@ -7,7 +7,7 @@
 #include "account/backgrounddialog.h"
 #include "ui/imagecropdialog.h"
 #include "account/profilebackground.h"
-#include "account/profilehelpers.h"
+#include "ui/badges.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

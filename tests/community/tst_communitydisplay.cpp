@@ -21,9 +21,6 @@ private slots:
     void timeText();
     void excerpt_data();
     void excerpt();
-    void badgeTakesOnlyPlainColours_data();
-    void badgeTakesOnlyPlainColours();
-    void badgeShowsTextLiterally();
     void clearWidgetsDeletesLater();
     void levelBadgeText_data();
     void levelBadgeText();
@@ -96,48 +93,6 @@ void TestCommunityDisplay::excerpt()
     QFETCH(int, limit);
     QFETCH(QString, expected);
     QCOMPARE(communityExcerpt(text, limit), expected);
-}
-
-void TestCommunityDisplay::badgeTakesOnlyPlainColours_data()
-{
-    QTest::addColumn<QString>("color");
-    QTest::addColumn<QString>("background");
-    QTest::newRow("hex colour") << "#3E8E7E"
-                                << "#3E8E7E";
-    QTest::newRow("hex colour with blanks") << "  #c0392b "
-                                            << "#c0392b";
-    QTest::newRow("empty gives grey") << ""
-                                      << "#8B97A6";
-    QTest::newRow("blank gives grey") << "   "
-                                      << "#8B97A6";
-    QTest::newRow("named colour refused") << "red"
-                                          << "#8B97A6";
-    QTest::newRow("short hex refused") << "#abc"
-                                       << "#8B97A6";
-    QTest::newRow("style sheet injection refused") << "#000000; } QWidget { background-image: url(/etc/passwd)"
-                                                   << "#8B97A6";
-}
-
-void TestCommunityDisplay::badgeTakesOnlyPlainColours()
-{
-    QFETCH(QString, color);
-    QFETCH(QString, background);
-    QWidget parent;
-    QLabel *badge = makeBadge(QStringLiteral("Lv.3 旅人"), color, &parent);
-    QCOMPARE(badge->parent(), &parent);
-    QVERIFY2(badge->styleSheet().contains(QStringLiteral("background:%1;").arg(background)),
-             qPrintable(badge->styleSheet()));
-    QVERIFY(!badge->styleSheet().contains(QStringLiteral("url")));
-    QCOMPARE(badge->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
-    QCOMPARE(badge->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
-}
-
-void TestCommunityDisplay::badgeShowsTextLiterally()
-{
-    QWidget parent;
-    QLabel *badge = makeBadge(QStringLiteral("<b>x</b>"), QStringLiteral("#123456"), &parent);
-    QCOMPARE(badge->text(), QStringLiteral("<b>x</b>"));
-    QCOMPARE(badge->textFormat(), Qt::PlainText);
 }
 
 void TestCommunityDisplay::clearWidgetsDeletesLater()

@@ -1,16 +1,12 @@
 #pragma once
 
-#include <QPixmap>
-#include <QSize>
 #include <QString>
 
 class QLabel;
+class QWidget;
 
-// Drawing helpers of the profile views that other pages share (the Me page,
-// the feed's cards, the profile dialog, the inbox and the chats). The avatar
-// cache (MainWindow::refreshAvatar) and the profile banner
-// (MainWindow::applyProfileBackground, MainWindow::backgroundPixmap) are
-// window methods, declared in app/mainwindow.h.
+// The small coloured badges (level, administrator) of the Me page, the feed's
+// cards, the profile dialog and the lists.
 
 // The grey every badge falls back to.
 inline constexpr const char *kDefaultBadgeColor = "#8B97A6";
@@ -23,3 +19,8 @@ QString badgeColor(const QString &color);
 // Turns the label into a small coloured badge showing `text` (as plain text)
 // on badgeColor(color). A null label is left alone.
 void styleBadge(QLabel *label, const QString &text, const QString &color);
+
+// A coloured badge label (level, administrator) with horizontal size policy
+// Maximum and vertical Fixed, child of parent. The colour is used only when it
+// is written #RRGGBB; anything else gets the neutral grey.
+QLabel *makeBadge(const QString &text, const QString &color, QWidget *parent);

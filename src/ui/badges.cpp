@@ -1,12 +1,7 @@
-#include "account/profilehelpers.h"
+#include "ui/badges.h"
 
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QRegularExpression>
-
-#include <algorithm>
-#include <cmath>
 
 QString badgeColor(const QString &color)
 {
@@ -24,4 +19,14 @@ void styleBadge(QLabel *label, const QString &text, const QString &color)
     label->setStyleSheet(QStringLiteral("QLabel { background:%1; color:#FFFFFF; border-radius:4px; padding:1px 6px; "
                                         "font-size:11px; font-weight:600; }")
                              .arg(badgeColor(color)));
+}
+
+QLabel *makeBadge(const QString &text, const QString &color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    // Level titles come from the service.
+    label->setTextFormat(Qt::PlainText);
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    styleBadge(label, text, color);
+    return label;
 }
