@@ -5,7 +5,6 @@
 #include "account/mepagetext.h"
 #include "support/testenv.h"
 
-
 class TestMePageText : public QObject
 {
     Q_OBJECT
