@@ -2,13 +2,14 @@
 // authors' avatars in the cache, a refresh against the fake service that
 // replaces 200 cards, and the resident memory across 20 such refreshes.
 
-#include "platform/fontfallback.h"
-#include "theme/themestyle.h"
 #include "app/mainwindow.h"
 #include "community/communitydisplay.h"
 #include "fakes/fakecommunityservice.h"
 #include "platform/credentialstore.h"
+#include "platform/fontfallback.h"
 #include "support/testenv.h"
+#include "theme/themestyle.h"
+#include "ui/widgets.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -138,7 +139,7 @@ int main(int argc, char **argv)
     for (int count : {50, 200}) {
         QList<double> runs;
         for (int run = 0; run < 7; ++run) {
-            clearWidgets(page.feedLayout);
+            ui::clearWidgets(page.feedLayout);
             settle();
             page.feedPosts = posts.mid(0, count);
             const double start = threadMs();

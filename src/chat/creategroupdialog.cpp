@@ -2,8 +2,8 @@
 
 #include "app/mainwindow.h"
 #include "app/modal.h"
-#include "community/communitywidgets.h"
 #include "theme/themepalette.h"
+#include "ui/widgets.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -47,7 +47,7 @@ QString groupCandidateStyle(const QString &themeId)
 
 CreateGroupDialog::CreateGroupDialog(MainWindow *main) : QDialog(main), m_main(main)
 {
-    using namespace communitywidget;
+    using namespace ui;
     setWindowTitle(QStringLiteral("创建群聊"));
     resize(420, 560);
     auto *layout = new QVBoxLayout(this);
@@ -119,7 +119,7 @@ void CreateGroupDialog::buildList()
     boxes.clear();
     QWidget *content = m_list->parentWidget();
     if (m_people.isEmpty()) {
-        QLabel *empty = communitywidget::plainLabel(QStringLiteral("还没有关注或粉丝。先去关注几个人，再来建群。"),
+        QLabel *empty = ui::plainLabel(QStringLiteral("还没有关注或粉丝。先去关注几个人，再来建群。"),
                                                     "meEmpty", content);
         empty->setWordWrap(true);
         m_list->addWidget(empty);

@@ -6,9 +6,9 @@
 #include "chat/chatrowactions.h"
 #include "chat/chatwindow.h"
 #include "chat/groupmembers.h"
-#include "community/communitywidgets.h"
 #include "theme/thememenu.h"
 #include "ui/avatars.h"
+#include "ui/widgets.h"
 
 #include <QAction>
 #include <QFrame>
@@ -95,7 +95,7 @@ void GroupConversation::recall(CommunityClient &client, int messageId, JsonCallb
 
 void GroupConversation::buildHeader(ChatWindow &window, QVBoxLayout *layout)
 {
-    using namespace communitywidget;
+    using namespace ui;
     auto *card = new QFrame(&window);
     card->setObjectName(QStringLiteral("chatHeadCard"));
     auto *cardLayout = new QHBoxLayout(card);

@@ -2,7 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/modal.h"
-#include "community/communitywidgets.h"
+#include "ui/widgets.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -51,7 +51,7 @@ GroupMembersDialog::GroupMembersDialog(MainWindow *main, QWidget *parent, int gr
                                        const QJsonObject &reply)
     : QDialog(parent), m_main(main), m_groupId(groupId)
 {
-    using namespace communitywidget;
+    using namespace ui;
     setWindowTitle(QStringLiteral("群成员"));
     resize(380, 460);
     auto *layout = new QVBoxLayout(this);

@@ -8,6 +8,7 @@
 #include "community/communitywidgets.h"
 #include "community/moderationtitles.h"
 #include "community/postview.h"
+#include "ui/widgets.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -20,8 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using communitywidget::plainLabel;
-using communitywidget::pointerButton;
+using ui::plainLabel;
+using ui::pointerButton;
 
 CommentSection::CommentSection(MainWindow &window, const PostView &view)
     : QObject(view.dialog.data()),
@@ -69,7 +70,7 @@ void CommentSection::renderComments(const QList<CommunityComment> &comments)
 {
     if (!m_list || !m_listLayout)
         return;
-    clearWidgets(m_listLayout);
+    ui::clearWidgets(m_listLayout);
     if (m_caption)
         m_caption->setText(commenttext::countCaption(int(comments.size())));
     if (comments.isEmpty()) {
@@ -83,12 +84,12 @@ void CommentSection::renderComments(const QList<CommunityComment> &comments)
 QWidget *CommentSection::buildRow(const CommentGroup &group)
 {
     const CommunityComment &c = group.comment;
-    QWidget *row = communitywidget::styledBox("commentRow", m_list);
+    QWidget *row = ui::styledBox("commentRow", m_list);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(8);
 
-    QLabel *avatar = communitywidget::initialsAvatar(c.author, 28, m_window.m_theme, row);
+    QLabel *avatar = ui::initialsAvatar(c.author, 28, m_window.m_theme, row);
     if (c.authorHasAvatar)
         m_window.refreshAvatar(c.authorId, true, c.authorAvatarVersion, avatar, 28);
     m_window.makeProfileClickable(avatar, c.authorId);
@@ -111,7 +112,7 @@ QWidget *CommentSection::buildRow(const CommentGroup &group)
     column->addLayout(actions);
 
     if (!group.replies.isEmpty()) {
-        QWidget *box = communitywidget::styledBox("commentReplyBox", row);
+        QWidget *box = ui::styledBox("commentReplyBox", row);
         auto *boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(10, 8, 10, 8);
         boxLayout->setSpacing(6);

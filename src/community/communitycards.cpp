@@ -3,14 +3,15 @@
 #include "community/communitydisplay.h"
 #include "community/communitytexts.h"
 #include "community/communitywidgets.h"
+#include "ui/widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using communitywidget::plainLabel;
-using communitywidget::pointerButton;
+using ui::plainLabel;
+using ui::pointerButton;
 
 bool mayDelete(const CardViewer &viewer, int authorId)
 {
@@ -20,14 +21,14 @@ bool mayDelete(const CardViewer &viewer, int authorId)
 PostCardWidgets buildPostCardWidgets(QWidget *parent, const CommunityPost &post, const CardViewer &viewer)
 {
     PostCardWidgets w;
-    w.card = communitywidget::styledBox("communityCard", parent);
+    w.card = ui::styledBox("communityCard", parent);
     auto *layout = new QVBoxLayout(w.card);
     layout->setContentsMargins(18, 14, 18, 12);
     layout->setSpacing(7);
 
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    w.avatar = communitywidget::initialsAvatar(post.author, 34, viewer.themeId, w.card);
+    w.avatar = ui::initialsAvatar(post.author, 34, viewer.themeId, w.card);
     top->addWidget(w.avatar, 0, Qt::AlignVCenter);
     auto *names = new QVBoxLayout;
     names->setSpacing(1);
@@ -49,7 +50,7 @@ PostCardWidgets buildPostCardWidgets(QWidget *parent, const CommunityPost &post,
         layout->addWidget(title);
     }
 
-    QWidget *box = communitywidget::styledBox("commContentBox", w.card);
+    QWidget *box = ui::styledBox("commContentBox", w.card);
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(14, 12, 14, 12);
     boxLayout->setSpacing(8);
@@ -68,10 +69,10 @@ PostCardWidgets buildPostCardWidgets(QWidget *parent, const CommunityPost &post,
     auto *actions = new QHBoxLayout;
     actions->setSpacing(4);
     w.like =
-        communitywidget::toggleButton(communitytext::likeText(post.liked, post.likes), "commLike", post.liked, box);
+        ui::toggleButton(communitytext::likeText(post.liked, post.likes), "commLike", post.liked, box);
     w.comments = pointerButton(communitytext::commentsText(post.comments), "commAction", box);
     w.favorite =
-        communitywidget::toggleButton(communitytext::favoriteText(post.favorited), "commFav", post.favorited, box);
+        ui::toggleButton(communitytext::favoriteText(post.favorited), "commFav", post.favorited, box);
     actions->addWidget(w.like);
     actions->addWidget(w.comments);
     actions->addWidget(w.favorite);
@@ -91,13 +92,13 @@ PostCardWidgets buildPostCardWidgets(QWidget *parent, const CommunityPost &post,
 UserCardWidgets buildUserCardWidgets(QWidget *parent, const CommunityUser &user, const CardViewer &viewer)
 {
     UserCardWidgets w;
-    w.card = communitywidget::styledBox("communityCard", parent);
+    w.card = ui::styledBox("communityCard", parent);
     auto *layout = new QHBoxLayout(w.card);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(10);
 
     const QString name = communitytext::userDisplayName(user.nickname, user.username);
-    w.avatar = communitywidget::initialsAvatar(name, 36, viewer.themeId, w.card);
+    w.avatar = ui::initialsAvatar(name, 36, viewer.themeId, w.card);
     layout->addWidget(w.avatar, 0, Qt::AlignVCenter);
 
     auto *info = new QVBoxLayout;

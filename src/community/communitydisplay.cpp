@@ -43,16 +43,3 @@ QString communityExcerpt(const QString &text, int limit)
         return turn::cutText(s, qMax(0, limit)).trimmed() + QStringLiteral("…");
     return s;
 }
-
-void clearWidgets(QVBoxLayout *layout)
-{
-    if (!layout)
-        return;
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}

@@ -24,7 +24,3 @@ QDateTime serviceTimeUtc(const QString &stamp);
 // cut to limit UTF-16 units (never inside a surrogate pair) and ended with
 // "…" when it was longer.
 QString communityExcerpt(const QString &text, int limit);
-
-// Takes every item out of the layout; item widgets are deleted later through
-// the event loop, so a widget whose signal is being delivered survives it.
-void clearWidgets(QVBoxLayout *layout);

@@ -1,7 +1,7 @@
 #include "community/communitypage.h"
 
 #include "app/navbar.h"
-#include "community/communitywidgets.h"
+#include "ui/widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,8 +12,8 @@
 
 namespace {
 
-using communitywidget::plainLabel;
-using communitywidget::pointerButton;
+using ui::plainLabel;
+using ui::pointerButton;
 
 QPushButton *makeFilter(const QString &text, QWidget *parent)
 {
@@ -79,7 +79,7 @@ void buildCommunityPageWidgets(CommunityPage &c, QWidget *page, const NavBar &na
     root->addLayout(searchRow);
 
     // The scrolling column.
-    c.feedScroll = communitywidget::columnScrollArea(page);
+    c.feedScroll = ui::columnScrollArea(page);
     c.feedScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("startContent"));
@@ -115,13 +115,13 @@ void buildCommunityPageWidgets(CommunityPage &c, QWidget *page, const NavBar &na
     column->addLayout(filters);
 
     c.relatedUsersBox = new QWidget(content);
-    c.relatedUsersLayout = communitywidget::listLayout(c.relatedUsersBox, 8);
+    c.relatedUsersLayout = ui::listLayout(c.relatedUsersBox, 8);
     c.relatedUsersBox->hide();
     column->addWidget(c.relatedUsersBox);
 
     c.communityFeed = new QWidget(content);
     c.communityFeed->setObjectName(QStringLiteral("communityFeed"));
-    c.feedLayout = communitywidget::listLayout(c.communityFeed, 10);
+    c.feedLayout = ui::listLayout(c.communityFeed, 10);
     column->addWidget(c.communityFeed);
 
     c.feedStatus = plainLabel(QString(), "meEmpty", content);

@@ -1,6 +1,7 @@
 #include "community/followlists.h"
 
 #include "community/communitywidgets.h"
+#include "ui/widgets.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -76,30 +77,30 @@ QString meta(const QString &username)
 FollowCardWidgets buildFollowCard(const FollowListUser &user, const QString &themeId, QWidget *parent)
 {
     FollowCardWidgets w;
-    w.card = communitywidget::styledBox("communityCard", parent);
+    w.card = ui::styledBox("communityCard", parent);
     auto *layout = new QHBoxLayout(w.card);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(10);
     const QString name = user.displayName();
-    w.avatar = communitywidget::initialsAvatar(name, 34, themeId, w.card);
+    w.avatar = ui::initialsAvatar(name, 34, themeId, w.card);
     layout->addWidget(w.avatar, 0, Qt::AlignVCenter);
 
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    w.name = communitywidget::plainLabel(name, "commAuthor", w.card);
+    w.name = ui::plainLabel(name, "commAuthor", w.card);
     column->addLayout(
         communitywidget::authorNameRow(w.name, user.level, user.levelTitle, user.levelColor, user.isAdmin, w.card));
-    column->addWidget(communitywidget::plainLabel(followtext::meta(user.username), "commMeta", w.card));
+    column->addWidget(ui::plainLabel(followtext::meta(user.username), "commMeta", w.card));
     layout->addLayout(column, 1);
 
-    w.chat = communitywidget::pointerButton(QStringLiteral("私聊"), "ghostButton", w.card);
+    w.chat = ui::pointerButton(QStringLiteral("私聊"), "ghostButton", w.card);
     layout->addWidget(w.chat, 0, Qt::AlignVCenter);
     return w;
 }
 
 void showFollowListMessage(QVBoxLayout *list, const QString &text)
 {
-    auto *label = communitywidget::plainLabel(text, "meEmpty", list->parentWidget());
+    auto *label = ui::plainLabel(text, "meEmpty", list->parentWidget());
     label->setWordWrap(true);
     list->addWidget(label);
     list->addStretch(1);

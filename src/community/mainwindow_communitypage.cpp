@@ -6,6 +6,7 @@
 #include "community/communitydisplay.h"
 #include "community/searchsuggestions.h"
 #include "tutorial/tutorialoverlay.h"
+#include "ui/widgets.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -205,9 +206,9 @@ void MainWindow::refreshCommunityFeed()
     request.scroll = c.feedScrollRestore;
     c.feedScrollRestore = -1;
 
-    clearWidgets(c.feedLayout);
+    ui::clearWidgets(c.feedLayout);
     c.feedPosts.clear();
-    clearWidgets(c.relatedUsersLayout);
+    ui::clearWidgets(c.relatedUsersLayout);
     c.relatedUsersBox->hide();
 
     if (!m_community || !m_community->hasToken() || m_offlineMode) {

@@ -3,8 +3,8 @@
 
 #include "app/modal.h"
 #include "community/communitydisplay.h"
-#include "community/communitywidgets.h"
 #include "community/followlists.h"
+#include "ui/widgets.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -22,20 +22,20 @@ void MainWindow::openFollowListDialog(bool followers)
         return;
     }
 
-    QDialog *dialog = communitywidget::modalDialog(this, nullptr, followtext::windowTitle(followers), QSize(460, 620));
+    QDialog *dialog = ui::modalDialog(this, nullptr, followtext::windowTitle(followers), QSize(460, 620));
     auto *root = new QVBoxLayout(dialog);
     root->setContentsMargins(20, 16, 20, 16);
     root->setSpacing(8);
-    QLabel *header = communitywidget::plainLabel(followtext::header(followers), "cardCap", dialog);
+    QLabel *header = ui::plainLabel(followtext::header(followers), "cardCap", dialog);
     root->addWidget(header);
-    QScrollArea *scroll = communitywidget::columnScrollArea(dialog);
+    QScrollArea *scroll = ui::columnScrollArea(dialog);
     auto *content = new QWidget;
-    QVBoxLayout *list = communitywidget::listLayout(content, 6);
+    QVBoxLayout *list = ui::listLayout(content, 6);
     scroll->setWidget(content);
     root->addWidget(scroll, 1);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    QPushButton *close = communitywidget::pointerButton(QStringLiteral("关闭"), "subtleButton", dialog);
+    QPushButton *close = ui::pointerButton(QStringLiteral("关闭"), "subtleButton", dialog);
     bottom->addWidget(close);
     root->addLayout(bottom);
     connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
@@ -47,7 +47,7 @@ void MainWindow::openFollowListDialog(bool followers)
                                                                             const QString &error) {
         if (!guard || !contentGuard || !headerGuard)
             return;
-        clearWidgets(list);
+        ui::clearWidgets(list);
         const FollowListAnswer users = ok ? readFollowList(reply) : FollowListAnswer();
         headerGuard->setText(followtext::headerWithCount(followers, users.count));
         if (!ok) {

@@ -6,6 +6,7 @@
 #include "community/communitydisplay.h"
 #include "community/profiledialog.h"
 #include "community/userprofile.h"
+#include "ui/widgets.h"
 
 #include <QDialog>
 #include <QJsonArray>
@@ -77,7 +78,7 @@ void showPosts(MainWindow &window, ProfileSession &s, bool ok, const QJsonObject
 {
     QVBoxLayout *layout = s.view.postsLayout;
     QWidget *host = s.view.postsHost;
-    clearWidgets(layout);
+    ui::clearWidgets(layout);
     if (!ok) {
         auto *label = new QLabel(host);
         label->setObjectName(QStringLiteral("meEmpty"));

@@ -1,6 +1,6 @@
 #include "community/moderationdialog.h"
 
-#include "community/communitywidgets.h"
+#include "ui/widgets.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -9,8 +9,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using communitywidget::plainLabel;
-using communitywidget::pointerButton;
+using ui::plainLabel;
+using ui::pointerButton;
 
 namespace {
 
@@ -25,7 +25,7 @@ QLabel *wrapped(const QString &text, const char *objectName, QWidget *parent)
 template<typename Layout>
 QWidget *itemBox(QWidget *parent, int spacing, Layout **layout)
 {
-    QWidget *row = communitywidget::styledBox("commentRow", parent);
+    QWidget *row = ui::styledBox("commentRow", parent);
     *layout = new Layout(row);
     (*layout)->setContentsMargins(12, 8, 12, 8);
     (*layout)->setSpacing(spacing);
@@ -85,7 +85,7 @@ ModerationDecision addDecisionRow(QVBoxLayout *list, QWidget *parent, ReviewKind
 ModerationView buildModerationView(QWidget *parent)
 {
     ModerationView view;
-    QDialog *dialog = communitywidget::modalDialog(parent, "communityDialog", QStringLiteral("审核"), QSize(720, 640));
+    QDialog *dialog = ui::modalDialog(parent, "communityDialog", QStringLiteral("审核"), QSize(720, 640));
     view.dialog = dialog;
 
     auto *outer = new QVBoxLayout(dialog);
@@ -101,8 +101,8 @@ ModerationView buildModerationView(QWidget *parent)
     headerLayout->addWidget(view.summary);
     outer->addWidget(header);
 
-    QScrollArea *scroll = communitywidget::columnScrollArea(dialog);
-    QWidget *content = communitywidget::styledBox("communityDialogContent", nullptr);
+    QScrollArea *scroll = ui::columnScrollArea(dialog);
+    QWidget *content = ui::styledBox("communityDialogContent", nullptr);
     view.list = new QVBoxLayout(content);
     view.list->setContentsMargins(26, 8, 26, 12);
     view.list->setSpacing(10);

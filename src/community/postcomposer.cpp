@@ -1,8 +1,8 @@
 #include "community/postcomposer.h"
 
-#include "community/communitywidgets.h"
 #include "community/postsubmission.h"
 #include "ui/pictures.h"
+#include "ui/widgets.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using communitywidget::plainLabel;
-using communitywidget::pointerButton;
+using ui::plainLabel;
+using ui::pointerButton;
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "app/mainwindow.h"
 #include "app/modal.h"
-#include "community/communitywidgets.h"
 #include "community/moderationtitles.h"
+#include "ui/widgets.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -32,8 +32,8 @@ SubmissionDialog makeSubmissionDialog(QWidget *parent, const QString &windowTitl
     d.layout = new QVBoxLayout(d.dialog);
     d.layout->setContentsMargins(24, 20, 24, 20);
     d.layout->setSpacing(10);
-    d.layout->addWidget(communitywidget::plainLabel(heading, "communityDialogTitle", d.dialog));
-    QLabel *introLabel = communitywidget::plainLabel(intro, "dialogBody", d.dialog);
+    d.layout->addWidget(ui::plainLabel(heading, "communityDialogTitle", d.dialog));
+    QLabel *introLabel = ui::plainLabel(intro, "dialogBody", d.dialog);
     introLabel->setWordWrap(true);
     d.layout->addWidget(introLabel);
     return d;
@@ -42,7 +42,7 @@ SubmissionDialog makeSubmissionDialog(QWidget *parent, const QString &windowTitl
 SubmitRow addSubmitRow(QVBoxLayout *layout, QWidget *dialog)
 {
     SubmitRow r;
-    r.error = communitywidget::plainLabel(QString(), "commError", dialog);
+    r.error = ui::plainLabel(QString(), "commError", dialog);
     r.error->setWordWrap(true);
     r.error->hide();
     layout->addWidget(r.error);

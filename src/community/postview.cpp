@@ -3,6 +3,7 @@
 #include "community/communitydisplay.h"
 #include "community/communitytexts.h"
 #include "community/communitywidgets.h"
+#include "ui/widgets.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -13,8 +14,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using communitywidget::plainLabel;
-using communitywidget::pointerButton;
+using ui::plainLabel;
+using ui::pointerButton;
 
 QString postViewTitle(const CommunityPost &post)
 {
@@ -41,8 +42,8 @@ PostView buildPostView(QWidget *parent, const CommunityPost &post, const CardVie
     outer->setContentsMargins(0, 0, 0, 12);
     outer->setSpacing(0);
 
-    v.scroll = communitywidget::columnScrollArea(dialog);
-    QWidget *content = communitywidget::styledBox("communityDialogContent", nullptr);
+    v.scroll = ui::columnScrollArea(dialog);
+    QWidget *content = ui::styledBox("communityDialogContent", nullptr);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(26, 22, 26, 14);
     column->setSpacing(10);
@@ -50,7 +51,7 @@ PostView buildPostView(QWidget *parent, const CommunityPost &post, const CardVie
     // Header: avatar, author with badges and meta, follow.
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
-    v.avatar = communitywidget::initialsAvatar(post.author, 40, viewer.themeId, content);
+    v.avatar = ui::initialsAvatar(post.author, 40, viewer.themeId, content);
     header->addWidget(v.avatar, 0, Qt::AlignVCenter);
     auto *authorColumn = new QVBoxLayout;
     authorColumn->setSpacing(1);
@@ -72,7 +73,7 @@ PostView buildPostView(QWidget *parent, const CommunityPost &post, const CardVie
         column->addWidget(title);
     }
 
-    QWidget *box = communitywidget::styledBox("commContentBox", content);
+    QWidget *box = ui::styledBox("commContentBox", content);
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(14, 12, 14, 10);
     boxLayout->setSpacing(8);
@@ -96,9 +97,9 @@ PostView buildPostView(QWidget *parent, const CommunityPost &post, const CardVie
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     v.like =
-        communitywidget::toggleButton(communitytext::likeText(post.liked, post.likes), "commLike", post.liked, box);
+        ui::toggleButton(communitytext::likeText(post.liked, post.likes), "commLike", post.liked, box);
     v.favorite =
-        communitywidget::toggleButton(communitytext::favoriteText(post.favorited), "commFav", post.favorited, box);
+        ui::toggleButton(communitytext::favoriteText(post.favorited), "commFav", post.favorited, box);
     actions->addWidget(v.like);
     actions->addWidget(v.favorite);
     actions->addStretch(1);
@@ -113,7 +114,7 @@ PostView buildPostView(QWidget *parent, const CommunityPost &post, const CardVie
     column->addWidget(v.commentCaption);
     v.commentList = new QWidget(content);
     v.commentList->setObjectName(QStringLiteral("communityComments"));
-    v.commentLayout = communitywidget::listLayout(v.commentList, 8);
+    v.commentLayout = ui::listLayout(v.commentList, 8);
     column->addWidget(v.commentList);
     column->addStretch(1);
     v.scroll->setWidget(content);
@@ -132,7 +133,7 @@ PostView buildPostView(QWidget *parent, const CommunityPost &post, const CardVie
     v.replyBar->hide();
     outer->addWidget(v.replyBar);
 
-    QWidget *inputRow = communitywidget::styledBox("communityInputRow", dialog);
+    QWidget *inputRow = ui::styledBox("communityInputRow", dialog);
     auto *inputLayout = new QHBoxLayout(inputRow);
     inputLayout->setContentsMargins(24, 4, 24, 0);
     inputLayout->setSpacing(8);

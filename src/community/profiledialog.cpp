@@ -2,10 +2,10 @@
 
 #include "community/communitydisplay.h"
 #include "community/communitytexts.h"
-#include "community/communitywidgets.h"
 #include "community/userprofile.h"
 #include "ui/avatars.h"
 #include "ui/badges.h"
+#include "ui/widgets.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -14,8 +14,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using communitywidget::plainLabel;
-using communitywidget::pointerButton;
+using ui::plainLabel;
+using ui::pointerButton;
 
 namespace {
 
@@ -59,7 +59,7 @@ QPushButton *heroButton(const QString &text, const char *objectName, const QStri
 // A statistic: the value over its caption.
 QLabel *addStatBox(QHBoxLayout *row, const QString &caption, QWidget *parent)
 {
-    QWidget *box = communitywidget::styledBox("profileStatBox", parent);
+    QWidget *box = ui::styledBox("profileStatBox", parent);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(10, 10, 10, 8);
     layout->setSpacing(2);
@@ -78,7 +78,7 @@ QLabel *addStatBox(QHBoxLayout *row, const QString &caption, QWidget *parent)
 ProfileView buildProfileView(QWidget *parent)
 {
     ProfileView v;
-    QDialog *dialog = communitywidget::modalDialog(parent, "profileDialog", QStringLiteral("主页"), QSize(560, 700));
+    QDialog *dialog = ui::modalDialog(parent, "profileDialog", QStringLiteral("主页"), QSize(560, 700));
     v.dialog = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFixedWidth(560);
@@ -168,7 +168,7 @@ ProfileView buildProfileView(QWidget *parent)
 
     root->addWidget(plainLabel(QStringLiteral("最近发布"), "cardCap", dialog));
 
-    QScrollArea *scroll = communitywidget::columnScrollArea(dialog);
+    QScrollArea *scroll = ui::columnScrollArea(dialog);
     scroll->setObjectName(QStringLiteral("profilePostsScroll"));
     scroll->setMinimumHeight(170);
     v.postsHost = new QWidget;
@@ -214,7 +214,7 @@ void showProfileRecord(const ProfileView &view, const CommunityUser &user, bool 
 
 QWidget *buildProfilePostRow(const CommunityPost &post, QWidget *parent)
 {
-    QWidget *row = communitywidget::styledBox("profilePostRow", parent);
+    QWidget *row = ui::styledBox("profilePostRow", parent);
     row->setCursor(Qt::PointingHandCursor);
     row->setToolTip(QStringLiteral("点击查看帖子"));
     auto *layout = new QVBoxLayout(row);

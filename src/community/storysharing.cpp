@@ -1,8 +1,8 @@
 #include "community/storysharing.h"
 
-#include "community/communitywidgets.h"
 #include "community/postsubmission.h"
 #include "messages/inboxtexts.h"
+#include "ui/widgets.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -13,8 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using communitywidget::plainLabel;
-using communitywidget::pointerButton;
+using ui::plainLabel;
+using ui::pointerButton;
 
 namespace {
 
@@ -113,8 +113,8 @@ ShareStoryDialog buildShareStoryDialog(QWidget *parent)
     auto *modeRow = new QHBoxLayout;
     modeRow->setSpacing(8);
     modeRow->addWidget(plainLabel(QStringLiteral("分享方式"), "dialogBody", s.dialog));
-    s.wholeText = communitywidget::toggleButton(QStringLiteral("分享全文"), "commFilter", true, s.dialog);
-    s.excerpt = communitywidget::toggleButton(QStringLiteral("自己节选"), "commFilter", false, s.dialog);
+    s.wholeText = ui::toggleButton(QStringLiteral("分享全文"), "commFilter", true, s.dialog);
+    s.excerpt = ui::toggleButton(QStringLiteral("自己节选"), "commFilter", false, s.dialog);
     s.modes = new QButtonGroup(s.dialog);
     s.modes->setExclusive(true);
     s.modes->addButton(s.wholeText);

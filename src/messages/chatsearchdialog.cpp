@@ -2,6 +2,7 @@
 
 #include "community/communitydisplay.h"
 #include "theme/themepalette.h"
+#include "ui/widgets.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -93,7 +94,7 @@ QList<QPushButton *> ChatSearchDialog::hitButtons() const
 void ChatSearchDialog::runSearch()
 {
     const QString text = m_input->text().trimmed();
-    clearWidgets(m_list);
+    ui::clearWidgets(m_list);
     const int generation = ++m_generation;
     if (text.isEmpty()) {
         m_status->setText(kIdleText);

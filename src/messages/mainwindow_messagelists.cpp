@@ -3,15 +3,16 @@
 // event filter opens a row on double-click and shows its menu.
 #include "app/mainwindow.h"
 
-#include "messages/chatsettings.h"
 #include "community/communitydisplay.h"
+#include "messages/chatsettings.h"
 #include "messages/conversationsummary.h"
 #include "messages/inboxtexts.h"
 #include "messages/messagelists.h"
 #include "messages/messagescards.h"
 #include "messages/onlinedot.h"
-#include "ui/avatars.h"
 #include "theme/themepalette.h"
+#include "ui/avatars.h"
+#include "ui/widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -207,7 +208,7 @@ JsonCallback listBuilder(QWidget *card, const QString &listName, const QString &
         if (!layout)
             return;
         QWidget *list = layout->parentWidget();
-        clearWidgets(layout);
+        ui::clearWidgets(layout);
         if (!ok) {
             messagescards::addNote(layout, list, error.isEmpty() ? failureText : error, true);
             return;

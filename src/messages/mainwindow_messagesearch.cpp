@@ -7,6 +7,7 @@
 #include "messages/inboxtexts.h"
 #include "messages/messagescards.h"
 #include "ui/avatars.h"
+#include "ui/widgets.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -28,7 +29,7 @@ QVBoxLayout *resetResults(QWidget *resultsBox)
     auto *layout = resultsBox ? qobject_cast<QVBoxLayout *>(resultsBox->layout()) : nullptr;
     if (!layout)
         return nullptr;
-    clearWidgets(layout);
+    ui::clearWidgets(layout);
     resultsBox->show();
     return layout;
 }

@@ -11,6 +11,7 @@
 #include "messages/onlinedot.h"
 #include "theme/themepalette.h"
 #include "ui/avatars.h"
+#include "ui/widgets.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -171,7 +172,7 @@ void MainWindow::refreshMessagesPage()
         return;
     // The old cards go through the event loop: the row menu that asked for
     // this refresh may still be handling an event of one of their rows.
-    clearWidgets(m_messagesLayout);
+    ui::clearWidgets(m_messagesLayout);
     refreshMessageBadge();
 
     const messagescards::SearchCard people = messagescards::buildSearchCard(

@@ -2,6 +2,7 @@
 
 #include "community/communitydisplay.h"
 #include "messages/messagescards.h"
+#include "ui/widgets.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -76,7 +77,7 @@ NotificationsDialog::NotificationsDialog(QWidget *parent) : QDialog(parent)
 
 bool NotificationsDialog::showAnswer(bool ok, const QJsonObject &reply, const QString &error)
 {
-    clearWidgets(m_list);
+    ui::clearWidgets(m_list);
     if (!ok) {
         addNote(m_list, m_content, error.isEmpty() ? QStringLiteral("没能读取通知，稍后再试。") : error);
         return false;

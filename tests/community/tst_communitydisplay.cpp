@@ -21,7 +21,6 @@ private slots:
     void timeText();
     void excerpt_data();
     void excerpt();
-    void clearWidgetsDeletesLater();
     void levelBadgeText_data();
     void levelBadgeText();
     void metaLines_data();
@@ -93,28 +92,6 @@ void TestCommunityDisplay::excerpt()
     QFETCH(int, limit);
     QFETCH(QString, expected);
     QCOMPARE(communityExcerpt(text, limit), expected);
-}
-
-void TestCommunityDisplay::clearWidgetsDeletesLater()
-{
-    clearWidgets(nullptr);  // nothing happens
-
-    QWidget host;
-    auto *layout = new QVBoxLayout(&host);
-    QPointer<QLabel> first = new QLabel(QStringLiteral("1"), &host);
-    QPointer<QLabel> second = new QLabel(QStringLiteral("2"), &host);
-    layout->addWidget(first);
-    layout->addWidget(second);
-    layout->addStretch(1);
-    auto *inner = new QVBoxLayout;
-    layout->addLayout(inner);
-
-    clearWidgets(layout);
-    QCOMPARE(layout->count(), 0);
-    // Still there until the event loop runs: a widget whose signal is being
-    // delivered is not destroyed under it.
-    QVERIFY(first && second);
-    QTRY_VERIFY(!first && !second);
 }
 
 void TestCommunityDisplay::levelBadgeText_data()
