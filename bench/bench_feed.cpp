@@ -3,7 +3,6 @@
 // replaces 200 cards, and the resident memory across 20 such refreshes.
 
 #include "app/mainwindow.h"
-#include "community/communitydisplay.h"
 #include "fakes/fakecommunityservice.h"
 #include "platform/credentialstore.h"
 #include "platform/fontfallback.h"

@@ -1,6 +1,6 @@
 #include "chat/chatformat.h"
 
-#include "community/communitydisplay.h"
+#include "ui/displaytext.h"
 
 #include <QJsonValue>
 #include <QLocale>

@@ -8,9 +8,9 @@
 #include "chat/chatmedia.h"
 #include "chat/chatrecall.h"
 #include "chat/voicebubble.h"
-#include "community/communitydisplay.h"
 #include "platform/privatetemp.h"
 #include "ui/avatars.h"
+#include "ui/displaytext.h"
 
 #include <QDateTime>
 #include <QDialog>

@@ -4,7 +4,6 @@
 #include "app/modal.h"
 #include "community/communityactions.h"
 #include "community/communitycards.h"
-#include "community/communitydisplay.h"
 #include "community/communitywidgets.h"
 #include "community/moderationtitles.h"
 #include "community/postview.h"

@@ -1,8 +1,8 @@
 #include "community/communitycards.h"
 
-#include "community/communitydisplay.h"
 #include "community/communitytexts.h"
 #include "community/communitywidgets.h"
+#include "ui/displaytext.h"
 #include "ui/widgets.h"
 
 #include <QHBoxLayout>

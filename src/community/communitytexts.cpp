@@ -1,6 +1,6 @@
 #include "community/communitytexts.h"
 
-#include "community/communitydisplay.h"
+#include "ui/displaytext.h"
 
 namespace communitytext {
 

@@ -3,7 +3,6 @@
 #include "app/mainwindow.h"
 
 #include "app/navbar.h"
-#include "community/communitydisplay.h"
 #include "community/searchsuggestions.h"
 #include "tutorial/tutorialoverlay.h"
 #include "ui/widgets.h"

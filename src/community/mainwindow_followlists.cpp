@@ -2,7 +2,6 @@
 #include "app/mainwindow.h"
 
 #include "app/modal.h"
-#include "community/communitydisplay.h"
 #include "community/followlists.h"
 #include "ui/widgets.h"
 

@@ -3,7 +3,6 @@
 #include "app/mainwindow.h"
 
 #include "community/communityactions.h"
-#include "community/communitydisplay.h"
 #include "community/profiledialog.h"
 #include "community/userprofile.h"
 #include "ui/widgets.h"

@@ -1,6 +1,6 @@
 #include "community/moderationqueue.h"
 
-#include "community/communitydisplay.h"
+#include "ui/displaytext.h"
 #include "ui/pictures.h"
 
 #include <QByteArray>

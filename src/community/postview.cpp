@@ -1,6 +1,5 @@
 #include "community/postview.h"
 
-#include "community/communitydisplay.h"
 #include "community/communitytexts.h"
 #include "community/communitywidgets.h"
 #include "ui/widgets.h"

@@ -1,6 +1,5 @@
 #include "community/profiledialog.h"
 
-#include "community/communitydisplay.h"
 #include "community/communitytexts.h"
 #include "community/userprofile.h"
 #include "ui/avatars.h"

@@ -1,8 +1,7 @@
 #include "community/userprofile.h"
 
-#include "community/communitydisplay.h"
 #include "services/communityclient.h"
-#include "story/turn/statevalues.h"
+#include "ui/displaytext.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -32,7 +31,7 @@ QString postRowTitle(const QString &title, const QString &body)
     if (line.isEmpty())
         return QStringLiteral("无标题");
     if (line.size() > kTitleFromBody)
-        return turn::cutText(line, kTitleFromBody) + QStringLiteral("…");
+        return cutText(line, kTitleFromBody) + QStringLiteral("…");
     return line;
 }
 

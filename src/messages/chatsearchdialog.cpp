@@ -1,7 +1,7 @@
 #include "messages/chatsearchdialog.h"
 
-#include "community/communitydisplay.h"
 #include "theme/themepalette.h"
+#include "ui/displaytext.h"
 #include "ui/widgets.h"
 
 #include <QJsonArray>

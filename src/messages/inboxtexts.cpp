@@ -1,13 +1,6 @@
 #include "messages/inboxtexts.h"
 
-#include "story/turn/statevalues.h"
-
-QString cutWithEllipsis(const QString &text, int units)
-{
-    if (text.size() <= units)
-        return text;
-    return turn::cutText(text, units) + QStringLiteral("…");
-}
+#include "ui/displaytext.h"
 
 QString personName(const QString &nickname, const QString &username)
 {

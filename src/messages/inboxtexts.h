@@ -6,9 +6,6 @@
 // titles and snippets. Lengths are counted in UTF-16 code units; a cut never
 // splits a surrogate pair.
 
-// The text cut to `units` code units and followed by "…" when it is longer.
-QString cutWithEllipsis(const QString &text, int units);
-
 // The trimmed nickname, or the trimmed user name when the nickname is blank.
 QString personName(const QString &nickname, const QString &username);
 

@@ -3,7 +3,6 @@
 // event filter opens a row on double-click and shows its menu.
 #include "app/mainwindow.h"
 
-#include "community/communitydisplay.h"
 #include "messages/chatsettings.h"
 #include "messages/conversationsummary.h"
 #include "messages/inboxtexts.h"
@@ -12,6 +11,7 @@
 #include "messages/onlinedot.h"
 #include "theme/themepalette.h"
 #include "ui/avatars.h"
+#include "ui/displaytext.h"
 #include "ui/widgets.h"
 
 #include <QHBoxLayout>

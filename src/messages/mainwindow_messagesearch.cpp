@@ -3,10 +3,10 @@
 // (jump into that chat). Each fills the results box its card hands over.
 #include "app/mainwindow.h"
 
-#include "community/communitydisplay.h"
 #include "messages/inboxtexts.h"
 #include "messages/messagescards.h"
 #include "ui/avatars.h"
+#include "ui/displaytext.h"
 #include "ui/widgets.h"
 
 #include <QHBoxLayout>

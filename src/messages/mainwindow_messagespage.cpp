@@ -3,7 +3,6 @@
 #include "app/mainwindow.h"
 
 #include "app/modal.h"
-#include "community/communitydisplay.h"
 #include "messages/inboxsignin.h"
 #include "messages/inboxtexts.h"
 #include "messages/messagelists.h"

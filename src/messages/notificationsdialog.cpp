@@ -1,7 +1,7 @@
 #include "messages/notificationsdialog.h"
 
-#include "community/communitydisplay.h"
 #include "messages/messagescards.h"
+#include "ui/displaytext.h"
 #include "ui/widgets.h"
 
 #include <QHBoxLayout>

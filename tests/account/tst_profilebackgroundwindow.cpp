@@ -7,7 +7,6 @@
 #include "account/backgrounddialog.h"
 #include "ui/imagecropdialog.h"
 #include "account/profilebackground.h"
-#include "ui/badges.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

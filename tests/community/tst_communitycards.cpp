@@ -3,8 +3,8 @@
 // answers for cards that a refresh already replaced, deletion, pictures and
 // the profile clicks.
 
-#include "community/communitydisplay.h"
 #include "community/communityfixture.h"
+#include "ui/displaytext.h"
 
 #include <QLineEdit>
 #include <QPointer>

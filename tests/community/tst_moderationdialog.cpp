@@ -4,8 +4,8 @@
 // dialog closed, waiting avatars that are no pictures, and the feed's reload
 // when the dialog closes over the community page.
 
-#include "community/communitydisplay.h"
 #include "community/communityfixture.h"
+#include "ui/displaytext.h"
 
 #include <QJsonArray>
 #include <QPointer>

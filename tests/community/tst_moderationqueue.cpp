@@ -2,11 +2,11 @@
 // answer (counts, fallbacks, entries that are no objects) and the waiting
 // avatars' pictures, which come from outside as Base64 text.
 
-#include "community/communitydisplay.h"
 #include "community/communityfixture.h"
 #include "community/moderationdialog.h"
 #include "community/moderationqueue.h"
 #include "support/testenv.h"
+#include "ui/displaytext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,9 +3,9 @@
 // after it closed, deletion from the view, the picture, and the feed's
 // refresh at the scroll position it had when the view opened.
 
-#include "community/communitydisplay.h"
 #include "community/communityfixture.h"
 #include "community/postview.h"
+#include "ui/displaytext.h"
 
 #include <QLineEdit>
 #include <QPointer>

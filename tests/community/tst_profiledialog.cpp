@@ -3,8 +3,8 @@
 // failures that stay visible, the retry, the posts list and its rows that
 // open the post view, following, the own record, and answers after it closed.
 
-#include "community/communitydisplay.h"
 #include "community/communityfixture.h"
+#include "ui/displaytext.h"
 
 #include <QJsonArray>
 #include <QPointer>

@@ -2,9 +2,9 @@
 // posts it lists and how they join the feed's list, and the status line that
 // the profile and the posts requests share.
 
-#include "community/communitydisplay.h"
 #include "community/userprofile.h"
 #include "support/testenv.h"
+#include "ui/displaytext.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "story/setup/modeltitle.h"
 
-#include "story/turn/statevalues.h"
+#include "ui/displaytext.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ QString cleanModelTitle(const QString &answer)
     t = bare.trimmed();
     while (t.endsWith(QStringLiteral("。")) || t.endsWith(QStringLiteral("，")))
         t.chop(1);
-    return turn::cutText(t, kMaxModelTitleLength);
+    return cutText(t, kMaxModelTitleLength);
 }
 
 namespace TitleTexts {

@@ -1,6 +1,6 @@
 #include "story/setup/playername.h"
 
-#include "story/turn/statevalues.h"
+#include "ui/displaytext.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ QString sanitizeName(const QString &text, int maxLength)
     }
     // simplified() collapses every Unicode white-space run (U+3000 included).
     const QString result = kept.simplified();
-    return maxLength >= 0 ? turn::cutText(result, maxLength) : result;
+    return maxLength >= 0 ? cutText(result, maxLength) : result;
 }
 
 namespace Content {

@@ -8,6 +8,7 @@
 #include "story/turn/storyclock.h"
 #include "story/turn/systemprompt.h"
 #include "story/turn/turntexts.h"
+#include "ui/displaytext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,7 @@
 #include "story/turn/statevalues.h"
 
+#include "ui/displaytext.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -78,16 +80,6 @@ int storedNumber(const QJsonValue &value, int low, int high, int fallback)
 bool isTrue(const QJsonValue &value)
 {
     return value.isBool() && value.toBool();
-}
-
-QString cutText(const QString &text, int maxUnits)
-{
-    if (text.size() <= maxUnits)
-        return text;
-    qsizetype cut = qMax(0, maxUnits);
-    if (cut > 0 && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
-        --cut;
-    return text.left(cut);
 }
 
 QString cutTrimmed(const QString &text, int maxUnits)

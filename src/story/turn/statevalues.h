@@ -48,10 +48,9 @@ int storedNumber(const QJsonValue &value, int low, int high, int fallback);
 // True only for the JSON value true.
 bool isTrue(const QJsonValue &value);
 
-// At most maxUnits UTF-16 code units of text, never splitting a surrogate pair.
-QString cutText(const QString &text, int maxUnits);
-// The same, trimmed again after the cut, so a value that is read back (and
-// trimmed then) stays what was stored.
+// At most maxUnits UTF-16 code units of text (cutText), trimmed again after
+// the cut, so a value that is read back (and trimmed then) stays what was
+// stored.
 QString cutTrimmed(const QString &text, int maxUnits);
 
 // A state without any key, or with nothing but "player" (the form a freshly

@@ -1,7 +1,7 @@
 #include "story/turn/turnhistory.h"
 
 #include "story/turn/playerlines.h"
-#include "story/turn/statevalues.h"
+#include "ui/displaytext.h"
 
 namespace turn {
 

@@ -1,14 +1,23 @@
-#include "community/communitydisplay.h"
-
-#include "story/turn/statevalues.h"
-#include "theme/themestyle.h"
-#include "ui/badges.h"
+#include "ui/displaytext.h"
 
 #include <QDateTime>
-#include <QLabel>
-#include <QLayoutItem>
-#include <QVBoxLayout>
-#include <QWidget>
+
+QString cutText(const QString &text, int maxUnits)
+{
+    if (text.size() <= maxUnits)
+        return text;
+    qsizetype cut = qMax(0, maxUnits);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
+        --cut;
+    return text.left(cut);
+}
+
+QString cutWithEllipsis(const QString &text, int units)
+{
+    if (text.size() <= units)
+        return text;
+    return cutText(text, units) + QStringLiteral("…");
+}
 
 QDateTime serviceTimeUtc(const QString &stamp)
 {
@@ -40,6 +49,6 @@ QString communityExcerpt(const QString &text, int limit)
     while (s.contains(QLatin1String("  ")))
         s.replace(QLatin1String("  "), QLatin1String(" "));
     if (s.size() > limit)
-        return turn::cutText(s, qMax(0, limit)).trimmed() + QStringLiteral("…");
+        return cutText(s, qMax(0, limit)).trimmed() + QStringLiteral("…");
     return s;
 }

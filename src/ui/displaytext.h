@@ -3,13 +3,15 @@
 #include <QDateTime>
 #include <QString>
 
-class QLabel;
-class QVBoxLayout;
-class QWidget;
+// How outside texts are shown: service times in local time, one-line
+// excerpts and cuts that never split a character. Lengths are counted in
+// UTF-16 code units; a cut never splits a surrogate pair.
 
-// Small display helpers shared by the community views, the inbox and the
-// chats. MainWindow::makeProfileClickable belongs with them (it needs the
-// window as the event filter, so it is declared in mainwindow.h).
+// At most maxUnits UTF-16 code units of text, never splitting a surrogate pair.
+QString cutText(const QString &text, int maxUnits);
+
+// The text cut to `units` code units and followed by "…" when it is longer.
+QString cutWithEllipsis(const QString &text, int units);
 
 // A service timestamp as local time "yyyy-MM-dd HH:mm". ISO 8601 and
 // "yyyy-MM-dd HH:mm:ss" are read; a time without zone is UTC. Blank gives an

@@ -1,26 +1,17 @@
-// The community's small display helpers and card texts: service times in
-// local time (under a fixed zone), one-line excerpts, badges, emptying a
-// list layout, and the texts the cards and the post view share.
+// The texts the community's cards and the post view share: level badges,
+// meta lines (service times in local time, under a fixed zone), counters and
+// the post view's picture size.
 
-#include "community/communitydisplay.h"
 #include "community/communitytexts.h"
 #include "support/testenv.h"
 
-#include <QLabel>
-#include <QPointer>
-#include <QVBoxLayout>
-
 #include <ctime>
 
-class TestCommunityDisplay : public QObject
+class TestCommunityTexts : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void timeText_data();
-    void timeText();
-    void excerpt_data();
-    void excerpt();
     void levelBadgeText_data();
     void levelBadgeText();
     void metaLines_data();
@@ -29,72 +20,7 @@ private slots:
     void postViewPicture();
 };
 
-void TestCommunityDisplay::timeText_data()
-{
-    // The process runs at UTC+8 without daylight saving (see main).
-    QTest::addColumn<QString>("stamp");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("ISO in UTC") << "2024-05-01T08:30:00Z"
-                                << "2024-05-01 16:30";
-    QTest::newRow("service form is UTC") << "2024-05-01 08:30:00"
-                                         << "2024-05-01 16:30";
-    QTest::newRow("ISO without zone is UTC") << "2024-05-01T08:30:00"
-                                             << "2024-05-01 16:30";
-    QTest::newRow("offset kept") << "2024-05-01T08:30:00+08:00"
-                                 << "2024-05-01 08:30";
-    QTest::newRow("other offset") << "2024-05-01T08:30:00-02:00"
-                                  << "2024-05-01 18:30";
-    QTest::newRow("crosses midnight") << "2024-12-31 20:15:00"
-                                      << "2025-01-01 04:15";
-    QTest::newRow("fractions") << "2024-05-01T08:30:00.250Z"
-                               << "2024-05-01 16:30";
-    QTest::newRow("surrounding blanks") << "  2024-05-01 08:30:00 \n"
-                                        << "2024-05-01 16:30";
-    QTest::newRow("not a date, trimmed") << "  昨天晚上 "
-                                         << "昨天晚上";
-    QTest::newRow("impossible date") << "2024-13-45 99:99:99"
-                                     << "2024-13-45 99:99:99";
-    QTest::newRow("blank") << "   "
-                           << "";
-    QTest::newRow("empty") << ""
-                           << "";
-}
-
-void TestCommunityDisplay::timeText()
-{
-    QFETCH(QString, stamp);
-    QFETCH(QString, expected);
-    QCOMPARE(communityTimeText(stamp), expected);
-}
-
-void TestCommunityDisplay::excerpt_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("limit");
-    QTest::addColumn<QString>("expected");
-    const QString letters150(150, QLatin1Char('x'));
-    QTest::newRow("line feeds and spaces fold") << "a\n\n  b" << 150 << "a b";
-    QTest::newRow("long runs end as one space") << "  a      b\n \n c  " << 150 << "a b c";
-    QTest::newRow("exactly the limit stays whole") << letters150 << 150 << letters150;
-    QTest::newRow("one over the limit is cut") << letters150 + "y" << 150 << letters150 + "…";
-    QTest::newRow("200 letters") << QString(200, QLatin1Char('z')) << 150 << QString(150, QLatin1Char('z')) + "…";
-    QTest::newRow("cut lands on a space") << "abc def" << 4 << "abc…";
-    QTest::newRow("folding happens before counting") << "ab\n\n\ncd" << 5 << "ab cd";
-    // An emoji is two UTF-16 units; the cut never leaves half of one.
-    QTest::newRow("surrogate pair at the cut") << "ab😀cd" << 3 << "ab…";
-    QTest::newRow("surrogate pair before the cut") << "ab😀cd" << 4 << "ab😀…";
-    QTest::newRow("empty") << "" << 150 << "";
-}
-
-void TestCommunityDisplay::excerpt()
-{
-    QFETCH(QString, text);
-    QFETCH(int, limit);
-    QFETCH(QString, expected);
-    QCOMPARE(communityExcerpt(text, limit), expected);
-}
-
-void TestCommunityDisplay::levelBadgeText_data()
+void TestCommunityTexts::levelBadgeText_data()
 {
     QTest::addColumn<int>("level");
     QTest::addColumn<QString>("title");
@@ -113,7 +39,7 @@ void TestCommunityDisplay::levelBadgeText_data()
                                                     << "Lv.7 %1 %2";
 }
 
-void TestCommunityDisplay::levelBadgeText()
+void TestCommunityTexts::levelBadgeText()
 {
     QFETCH(int, level);
     QFETCH(QString, title);
@@ -121,7 +47,7 @@ void TestCommunityDisplay::levelBadgeText()
     QCOMPARE(communitytext::levelBadgeText(level, title), expected);
 }
 
-void TestCommunityDisplay::metaLines_data()
+void TestCommunityTexts::metaLines_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("expected");
@@ -145,14 +71,14 @@ void TestCommunityDisplay::metaLines_data()
     QTest::newRow("display name") << communitytext::userDisplayName(" ", "suqing") << "suqing";
 }
 
-void TestCommunityDisplay::metaLines()
+void TestCommunityTexts::metaLines()
 {
     QFETCH(QString, line);
     QFETCH(QString, expected);
     QCOMPARE(line, expected);
 }
 
-void TestCommunityDisplay::postViewPicture_data()
+void TestCommunityTexts::postViewPicture_data()
 {
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QSize>("shown");
@@ -162,7 +88,7 @@ void TestCommunityDisplay::postViewPicture_data()
     QTest::newRow("exactly the bound stays") << QSize(600, 520) << QSize(600, 520);
 }
 
-void TestCommunityDisplay::postViewPicture()
+void TestCommunityTexts::postViewPicture()
 {
     QFETCH(QSize, picture);
     QFETCH(QSize, shown);
@@ -176,9 +102,9 @@ int main(int argc, char **argv)
     tzset();
     testenv::prepareProcess();
     QApplication app(argc, argv);
-    TestCommunityDisplay tc;
+    TestCommunityTexts tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);
 }
 
-#include "tst_communitydisplay.moc"
+#include "tst_communitytexts.moc"
