@@ -13,14 +13,14 @@
 // Usage: bench_longstory [--themes ROUNDS]  (--themes: only the theme switches,
 // repeated, for profiling)
 
-#include "platform/fontfallback.h"
 #include "app/mainwindow.h"
-#include "story/presentation/htmlescape.h"
+#include "platform/fontfallback.h"
 #include "support/testenv.h"
 #include "theme/themepalette.h"
 #include "theme/themestyle.h"
 #include "theme/themetexturepreload.h"
 #include "theme/themetextures.h"
+#include "ui/textescape.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "community/storysharing.h"
 
 #include "community/postsubmission.h"
-#include "messages/inboxtexts.h"
+#include "ui/textescape.h"
 #include "ui/widgets.h"
 
 #include <QButtonGroup>

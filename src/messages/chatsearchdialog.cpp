@@ -2,6 +2,7 @@
 
 #include "theme/themepalette.h"
 #include "ui/displaytext.h"
+#include "ui/textescape.h"
 #include "ui/widgets.h"
 
 #include <QJsonArray>
@@ -129,7 +130,7 @@ void ChatSearchDialog::showAnswer(bool ok, const QJsonObject &reply, const QStri
         // A button reads "&" as a shortcut mark; the texts here are other people's.
         const QString text = QStringLiteral("%1 · %2\n%3").arg(
             who, communityTimeText(hit.value(QLatin1String("createdAt")).toString()), body);
-        auto *button = new QPushButton(QString(text).replace(QLatin1Char('&'), QLatin1String("&&")), m_listWidget);
+        auto *button = new QPushButton(escapeMnemonic(text), m_listWidget);
         button->setStyleSheet(m_hitStyle);
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(52);

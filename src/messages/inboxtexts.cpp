@@ -71,8 +71,3 @@ QString groupHitTitle(const QString &group, const QString &sender, bool fromMe)
         who = QStringLiteral("群成员");
     return QStringLiteral("%1 · %2").arg(group.trimmed(), who);
 }
-
-QString plainToolTip(const QString &text)
-{
-    return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
-}

@@ -25,6 +25,3 @@ QString historySnippet(const QString &body, const QString &kind);
 QString privateHitTitle(const QString &name, bool fromMe);
 // "GROUP · SENDER", the sender "我" for the own message and "群成员" when blank.
 QString groupHitTitle(const QString &group, const QString &sender, bool fromMe);
-
-// A tool tip that shows the text as it is, never as markup.
-QString plainToolTip(const QString &text);

@@ -7,6 +7,7 @@
 #include "messages/messagescards.h"
 #include "ui/avatars.h"
 #include "ui/displaytext.h"
+#include "ui/textescape.h"
 #include "ui/widgets.h"
 
 #include <QHBoxLayout>

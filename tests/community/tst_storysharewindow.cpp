@@ -5,7 +5,7 @@
 #include "account/keptfiles.h"
 #include "community/communityfixture.h"
 #include "community/dialogshots.h"
-#include "messages/inboxtexts.h"
+#include "ui/textescape.h"
 
 #include <QButtonGroup>
 #include <QListWidget>

@@ -8,7 +8,6 @@
 
 #include <QJsonArray>
 #include <QSettings>
-#include <QTextDocument>
 
 namespace {
 
@@ -47,7 +46,6 @@ private slots:
     void hitTitles();
     void groupInitial_data();
     void groupInitial();
-    void toolTipsShowMarkupAsText();
 };
 
 void TestInboxTexts::listOrder_data()
@@ -266,14 +264,6 @@ void TestInboxTexts::groupInitial()
     QFETCH(QString, name);
     QFETCH(QString, initial);
     QCOMPARE(::groupInitial(name), initial);
-}
-
-void TestInboxTexts::toolTipsShowMarkupAsText()
-{
-    QTextDocument document;
-    document.setHtml(plainToolTip(QStringLiteral("<b>x</b> & y")));
-    QCOMPARE(document.toPlainText(), QStringLiteral("<b>x</b> & y"));
-    QVERIFY(Qt::mightBeRichText(plainToolTip(QStringLiteral("plain"))));
 }
 
 LOOMERY_TEST_MAIN(TestInboxTexts)

@@ -1,12 +1,12 @@
 #include "story/presentation/dossierpanel.h"
 
 #include "app/modal.h"
-#include "story/presentation/htmlescape.h"
 #include "story/presentation/portraitloading.h"
 #include "story/presentation/statereading.h"
 #include "story/presentation/storyportraits.h"
 #include "story/presentation/transcriptcards.h"
 #include "ui/avatars.h"
+#include "ui/textescape.h"
 
 #include <QHBoxLayout>
 #include <QJsonValue>

@@ -4,10 +4,10 @@
 // that draws everything again from the history.
 #include "app/mainwindow.h"
 
-#include "story/presentation/htmlescape.h"
 #include "story/presentation/transcriptcards.h"
 #include "story/presentation/transcripthtml.h"
 #include "theme/themestyle.h"
+#include "ui/textescape.h"
 
 #include <QStackedWidget>
 #include <QTextBrowser>

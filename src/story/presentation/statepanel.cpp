@@ -1,7 +1,7 @@
 #include "story/presentation/statepanel.h"
 
-#include "story/presentation/htmlescape.h"
 #include "story/presentation/statereading.h"
+#include "ui/textescape.h"
 
 #include <QJsonArray>
 #include <QStringList>

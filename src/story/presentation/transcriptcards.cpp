@@ -1,7 +1,7 @@
 #include "story/presentation/transcriptcards.h"
 
-#include "story/presentation/htmlescape.h"
 #include "story/presentation/statereading.h"
+#include "ui/textescape.h"
 
 namespace {
 

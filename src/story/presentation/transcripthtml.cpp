@@ -1,8 +1,8 @@
 #include "story/presentation/transcripthtml.h"
 
-#include "story/presentation/htmlescape.h"
 #include "story/presentation/storyportraits.h"
 #include "story/storyparts.h"
+#include "ui/textescape.h"
 
 #include <QHash>
 #include <QRegularExpression>

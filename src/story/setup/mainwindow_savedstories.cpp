@@ -4,9 +4,9 @@
 
 #include "account/playerdisplayname.h"
 #include "app/modal.h"
-#include "story/presentation/htmlescape.h"
 #include "story/setup/savedstories.h"
 #include "theme/thememenu.h"
+#include "ui/textescape.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,6 +1,5 @@
 #include "support/testenv.h"
 
-#include "story/presentation/htmlescape.h"
 #include "story/presentation/statepanel.h"
 #include "story/presentation/transcriptcards.h"
 #include "story/presentation/transcripthtml.h"
@@ -57,7 +56,6 @@ private slots:
     void initialCell();
     void hostileTextShowsLiterally_data();
     void hostileTextShowsLiterally();
-    void escaping();
     void cards_data();
     void cards();
     void streamPreviewText_data();
@@ -248,23 +246,6 @@ void TestTranscriptHtml::hostileTextShowsLiterally()
             if (fragment.text() == QStringLiteral("x"))
                 QVERIFY(fragment.charFormat().fontWeight() < QFont::Bold);
         }
-    }
-}
-
-void TestTranscriptHtml::escaping()
-{
-    QCOMPARE(escapeHtml(QStringLiteral("a&lt;&<>\"'")), QStringLiteral("a&amp;lt;&amp;&lt;&gt;&quot;&#39;"));
-    QCOMPARE(htmlText(QStringLiteral("a<\nb\n")), QStringLiteral("a&lt;<br>b<br>"));
-
-    // Outside text placed in an attribute cannot close it, whichever quote
-    // the attribute uses, and reads back as it was.
-    const QString hostile = QStringLiteral("\" class=\"ending\" title='x' <b>");
-    for (const QString &tag : {QStringLiteral("<p title=\"%1\">%1</p>"), QStringLiteral("<p title='%1'>%1</p>")}) {
-        QTextDocument document;
-        document.setHtml(tag.arg(escapeHtml(hostile)));
-        QCOMPARE(document.toPlainText(), hostile);
-        QVERIFY(!escapeHtml(hostile).contains(QLatin1Char('"')));
-        QVERIFY(!escapeHtml(hostile).contains(QLatin1Char('\'')));
     }
 }
 

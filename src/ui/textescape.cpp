@@ -1,4 +1,4 @@
-#include "story/presentation/htmlescape.h"
+#include "ui/textescape.h"
 
 QString escapeHtml(const QString &text)
 {
@@ -23,4 +23,9 @@ QString escapeMnemonic(const QString &text)
     QString out = text;
     out.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return out;
+}
+
+QString plainToolTip(const QString &text)
+{
+    return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
 }
