@@ -1,9 +1,9 @@
 #include "account/backgrounddialog.h"
 
-#include "account/accountwidgets.h"
 #include "account/profilebackground.h"
 #include "ui/avatars.h"
 #include "ui/pictures.h"
+#include "ui/widgets.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -53,7 +53,7 @@ BackgroundDialog::BackgroundDialog(const QString &currentPreset, const QString &
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
     for (const BackgroundPreset &preset : backgroundPresets()) {
-        QPushButton *button = pointingButton(preset.name, QStringLiteral("bgPresetButton"), this);
+        QPushButton *button = ui::pointerButton(preset.name, "bgPresetButton", this);
         button->setCheckable(true);
         button->setFixedHeight(58);
         button->setStyleSheet(presetButtonStyle(preset));
@@ -75,8 +75,8 @@ BackgroundDialog::BackgroundDialog(const QString &currentPreset, const QString &
 
     auto *sources = new QHBoxLayout;
     sources->setSpacing(8);
-    m_pick = pointingButton(QStringLiteral("从电脑选图片"), QStringLiteral("subtleButton"), this);
-    m_clear = pointingButton(QStringLiteral("清除背景"), QStringLiteral("subtleButton"), this);
+    m_pick = ui::pointerButton(QStringLiteral("从电脑选图片"), "subtleButton", this);
+    m_clear = ui::pointerButton(QStringLiteral("清除背景"), "subtleButton", this);
     sources->addWidget(m_pick);
     sources->addWidget(m_clear);
     sources->addStretch(1);
@@ -86,8 +86,8 @@ BackgroundDialog::BackgroundDialog(const QString &currentPreset, const QString &
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    QPushButton *cancel = pointingButton(QStringLiteral("取消"), QStringLiteral("subtleButton"), this);
-    m_save = pointingButton(QStringLiteral("保存"), QStringLiteral("dialogPrimary"), this);
+    QPushButton *cancel = ui::pointerButton(QStringLiteral("取消"), "subtleButton", this);
+    m_save = ui::pointerButton(QStringLiteral("保存"), "dialogPrimary", this);
     actions->addWidget(cancel);
     actions->addWidget(m_save);
     layout->addLayout(actions);

@@ -4,7 +4,6 @@
 // player without an account.
 #include "app/mainwindow.h"
 
-#include "account/accountwidgets.h"
 #include "account/mepagetext.h"
 #include "account/playerdisplayname.h"
 #include "account/profilebackground.h"
@@ -13,6 +12,7 @@
 #include "ui/avatars.h"
 #include "ui/badges.h"
 #include "ui/pictures.h"
+#include "ui/widgets.h"
 
 #include <QDate>
 #include <QFrame>
@@ -66,14 +66,14 @@ QLabel *addStatBox(QHBoxLayout *row, QWidget *card, const QString &caption, QPus
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(1);
-    QLabel *value = plainLabel(QStringLiteral("0"), QStringLiteral("statValue"), box);
+    QLabel *value = ui::plainLabel(QStringLiteral("0"), "statValue", box);
     layout->addWidget(value);
     auto *captionRow = new QHBoxLayout;
     captionRow->setSpacing(4);
-    captionRow->addWidget(plainLabel(caption, QStringLiteral("statCap"), box), 0, Qt::AlignVCenter);
+    captionRow->addWidget(ui::plainLabel(caption, "statCap", box), 0, Qt::AlignVCenter);
     captionRow->addStretch(1);
     if (viewButton) {
-        *viewButton = pointingButton(QStringLiteral("查看"), QStringLiteral("statViewButton"), box);
+        *viewButton = ui::pointerButton(QStringLiteral("查看"), "statViewButton", box);
         captionRow->addWidget(*viewButton, 0, Qt::AlignVCenter);
     }
     layout->addLayout(captionRow);
@@ -109,13 +109,13 @@ void MainWindow::buildMePage()
     header->setSpacing(12);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(plainLabel(QStringLiteral("我 · 我的主页"), QStringLiteral("meTitle"), m_mePage));
-    titles->addWidget(plainLabel(QStringLiteral("个人主页、背景和所有存档"), QStringLiteral("appSub"), m_mePage));
+    titles->addWidget(ui::plainLabel(QStringLiteral("我 · 我的主页"), "meTitle", m_mePage));
+    titles->addWidget(ui::plainLabel(QStringLiteral("个人主页、背景和所有存档"), "appSub", m_mePage));
     header->addLayout(titles);
     header->addStretch(1);
-    m_logoutButton = pointingButton(QStringLiteral("退出登录"), QStringLiteral("subtleButton"), m_mePage);
-    m_meThemeButton = pointingButton(QStringLiteral("主题"), QStringLiteral("ghostButton"), m_mePage);
-    m_meModerationButton = pointingButton(QStringLiteral("审核"), QStringLiteral("ghostButton"), m_mePage);
+    m_logoutButton = ui::pointerButton(QStringLiteral("退出登录"), "subtleButton", m_mePage);
+    m_meThemeButton = ui::pointerButton(QStringLiteral("主题"), "ghostButton", m_mePage);
+    m_meModerationButton = ui::pointerButton(QStringLiteral("审核"), "ghostButton", m_mePage);
     m_meModerationButton->setToolTip(QStringLiteral("审核帖子、评论和头像"));
     m_meModerationButton->hide();
     for (QPushButton *button : {m_logoutButton, m_meThemeButton, m_meModerationButton})
@@ -143,7 +143,7 @@ void MainWindow::buildMePage()
     auto *card = new QVBoxLayout(m_meProfileCard);
     card->setContentsMargins(18, 16, 18, 16);
     card->setSpacing(12);
-    card->addWidget(plainLabel(QStringLiteral("我的主页"), QStringLiteral("cardCap"), m_meProfileCard));
+    card->addWidget(ui::plainLabel(QStringLiteral("我的主页"), "cardCap", m_meProfileCard));
 
     m_meHero = new QLabel(m_meProfileCard);
     m_meHero->setObjectName(QStringLiteral("meHero"));
@@ -164,7 +164,7 @@ void MainWindow::buildMePage()
     auto *topRow = new QHBoxLayout;
     topRow->setSpacing(8);
     topRow->addStretch(1);
-    m_heroAction = pointingButton(QStringLiteral("更换主页背景"), QStringLiteral("heroAction"), overlay);
+    m_heroAction = ui::pointerButton(QStringLiteral("更换主页背景"), "heroAction", overlay);
     m_heroAction->setStyleSheet(kHeroActionStyle);
     topRow->addWidget(m_heroAction, 0, Qt::AlignTop);
     overlayLayout->addLayout(topRow);
@@ -186,7 +186,7 @@ void MainWindow::buildMePage()
     texts->setSpacing(3);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(7);
-    m_heroName = plainLabel(QStringLiteral("旅人"), QStringLiteral("heroName"), overlay);
+    m_heroName = ui::plainLabel(QStringLiteral("旅人"), "heroName", overlay);
     m_heroName->setAccessibleName(QStringLiteral("当前昵称"));
     m_heroName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_levelBadge = badgeLabel(signedOutBadgeText(), QLatin1String(kDefaultBadgeColor), overlay);
@@ -196,7 +196,7 @@ void MainWindow::buildMePage()
     m_adminBadge->setObjectName(QStringLiteral("adminBadge"));
     m_adminBadge->setToolTip(QStringLiteral("可以审核和删除社区内容"));
     m_adminBadge->hide();
-    m_editNameButton = pointingButton(QStringLiteral("✎"), QStringLiteral("editNameButton"), overlay);
+    m_editNameButton = ui::pointerButton(QStringLiteral("✎"), "editNameButton", overlay);
     m_editNameButton->setFixedSize(24, 24);
     m_editNameButton->setAccessibleName(QStringLiteral("修改昵称"));
     m_editNameButton->setToolTip(QStringLiteral("修改昵称"));
@@ -208,17 +208,17 @@ void MainWindow::buildMePage()
     nameRow->addStretch(1);
     texts->addLayout(nameRow);
 
-    m_heroMeta = plainLabel(QString(), QStringLiteral("heroMeta"), overlay);
+    m_heroMeta = ui::plainLabel(QString(), "heroMeta", overlay);
     m_heroMeta->setWordWrap(true);
     texts->addWidget(m_heroMeta);
-    m_heroLevel = plainLabel(QString(), QStringLiteral("heroLevel"), overlay);
+    m_heroLevel = ui::plainLabel(QString(), "heroLevel", overlay);
     m_heroLevel->setWordWrap(true);
     texts->addWidget(m_heroLevel);
 
     auto *heroButtons = new QHBoxLayout;
     heroButtons->setSpacing(6);
-    m_changeAvatarButton = pointingButton(QStringLiteral("换头像"), QStringLiteral("heroAction"), overlay);
-    m_meLoginButton = pointingButton(QStringLiteral("登录 / 注册"), QStringLiteral("heroAction"), overlay);
+    m_changeAvatarButton = ui::pointerButton(QStringLiteral("换头像"), "heroAction", overlay);
+    m_meLoginButton = ui::pointerButton(QStringLiteral("登录 / 注册"), "heroAction", overlay);
     for (QPushButton *button : {m_changeAvatarButton, m_meLoginButton}) {
         button->setStyleSheet(kHeroActionStyle);
         heroButtons->addWidget(button);
@@ -247,8 +247,8 @@ void MainWindow::buildMePage()
     m_statFollowers = addStatBox(communityStats, m_meProfileCard, QStringLiteral("粉丝"), &m_followersViewButton);
     m_statFavorites = addStatBox(communityStats, m_meProfileCard, QStringLiteral("收藏"), &m_favoritesViewButton);
     card->addLayout(communityStats);
-    QLabel *storeNote = plainLabel(QStringLiteral("故事存档只留在这台电脑；社区里的作品、评论和关注会同步到服务器。"),
-                                  QStringLiteral("meEmpty"), m_meProfileCard);
+    QLabel *storeNote = ui::plainLabel(QStringLiteral("故事存档只留在这台电脑；社区里的作品、评论和关注会同步到服务器。"),
+                                      "meEmpty", m_meProfileCard);
     storeNote->setWordWrap(true);
     card->addWidget(storeNote);
     contentLayout->addWidget(m_meProfileCard);
@@ -257,19 +257,19 @@ void MainWindow::buildMePage()
     // The saved stories.
     auto *savesHeader = new QHBoxLayout;
     savesHeader->setSpacing(8);
-    m_savesTitle = plainLabel(savedStoriesTitle(0), QStringLiteral("cardCap"), content);
+    m_savesTitle = ui::plainLabel(savedStoriesTitle(0), "cardCap", content);
     savesHeader->addWidget(m_savesTitle);
     savesHeader->addStretch(1);
-    QPushButton *importButton = pointingButton(QStringLiteral("导入存档"), QStringLiteral("subtleButton"), content);
+    QPushButton *importButton = ui::pointerButton(QStringLiteral("导入存档"), "subtleButton", content);
     importButton->setToolTip(QStringLiteral("读取另一台设备导出的 .liwan 存档"));
-    m_shareStoryMeButton = pointingButton(QStringLiteral("分享到社区"), QStringLiteral("subtleButton"), content);
+    m_shareStoryMeButton = ui::pointerButton(QStringLiteral("分享到社区"), "subtleButton", content);
     savesHeader->addWidget(importButton);
     savesHeader->addWidget(m_shareStoryMeButton);
     contentLayout->addLayout(savesHeader);
 
     auto *saves = new QVBoxLayout;
     saves->setSpacing(6);
-    m_savesEmpty = plainLabel(QStringLiteral("还没有存档。回「开始小说」写第一个吧。"), QStringLiteral("meEmpty"), content);
+    m_savesEmpty = ui::plainLabel(QStringLiteral("还没有存档。回「开始小说」写第一个吧。"), "meEmpty", content);
     m_savesEmpty->setWordWrap(true);
     saves->addWidget(m_savesEmpty);
     m_sessionList = new QListWidget(content);
@@ -278,8 +278,8 @@ void MainWindow::buildMePage()
     m_sessionList->setContextMenuPolicy(Qt::CustomContextMenu);
     m_sessionList->setFixedHeight(0);
     saves->addWidget(m_sessionList, 1);
-    QLabel *savesHint = plainLabel(QStringLiteral("双击读取存档；右键可以查看信息、读取或删除。"),
-                                  QStringLiteral("savesHint"), content);
+    QLabel *savesHint = ui::plainLabel(QStringLiteral("双击读取存档；右键可以查看信息、读取或删除。"),
+                                      "savesHint", content);
     savesHint->setWordWrap(true);
     saves->addWidget(savesHint);
     contentLayout->addLayout(saves);

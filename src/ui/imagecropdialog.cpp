@@ -1,7 +1,7 @@
 #include "ui/imagecropdialog.h"
 
-#include "account/accountwidgets.h"
 #include "app/modal.h"
+#include "ui/widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -169,11 +169,11 @@ ImageCropDialog::ImageCropDialog(const QImage &image, double aspect, int outputM
 
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    QPushButton *smaller = pointingButton(QStringLiteral("缩小"), QStringLiteral("dialogGhost"), this);
-    QPushButton *larger = pointingButton(QStringLiteral("放大"), QStringLiteral("dialogGhost"), this);
-    QPushButton *reset = pointingButton(QStringLiteral("重置"), QStringLiteral("dialogGhost"), this);
-    QPushButton *cancel = pointingButton(QStringLiteral("取消"), QStringLiteral("dialogGhost"), this);
-    QPushButton *confirm = pointingButton(QStringLiteral("确定"), QStringLiteral("dialogPrimary"), this);
+    QPushButton *smaller = ui::pointerButton(QStringLiteral("缩小"), "dialogGhost", this);
+    QPushButton *larger = ui::pointerButton(QStringLiteral("放大"), "dialogGhost", this);
+    QPushButton *reset = ui::pointerButton(QStringLiteral("重置"), "dialogGhost", this);
+    QPushButton *cancel = ui::pointerButton(QStringLiteral("取消"), "dialogGhost", this);
+    QPushButton *confirm = ui::pointerButton(QStringLiteral("确定"), "dialogPrimary", this);
     confirm->setDefault(true);
     row->addWidget(smaller);
     row->addWidget(larger);
