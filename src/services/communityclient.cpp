@@ -1,6 +1,7 @@
 #include "services/communityclient.h"
 
 #include "platform/credentialstore.h"
+#include "services/originboundrequest.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -8,7 +9,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSettings>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 #ifndef LOOMERY_DEFAULT_COMMUNITY_URL
 #define LOOMERY_DEFAULT_COMMUNITY_URL "http://127.0.0.1:8789"
@@ -32,10 +36,14 @@ int scaledTimeout(int ms)
 
 // A transfer that broke off (refused, closed early, timed out, aborted, not
 // valid HTTP) counts as no answer, even when a status line had already
-// arrived: a cut-off body must never pass for a complete one.
+// arrived: a cut-off body must never pass for a complete one. A redirect to
+// another origin, which is not followed, is the service's answer with its 3xx
+// status, and so no success either.
 bool transferBroke(QNetworkReply::NetworkError error)
 {
     const int code = int(error);
+    if (error == QNetworkReply::InsecureRedirectError)
+        return false;
     return (code >= 1 && code <= 99)                       // connection and transport
            || (code >= 101 && code <= 104) || code == 199  // proxy connection
            || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
@@ -60,8 +68,36 @@ void limitAnswerSize(QNetworkReply *reply, qint64 maxBytes)
     });
 }
 
-// An aborted reply (time limit, too long) is closed and has nothing left to
-// read; an answer past maxBytes that arrived at one go counts as none too.
+// Ends a JSON call that has not finished deadlineMs after its request went
+// out, however steadily its answer trickles in (the transfer time limit counts
+// only silence); the aborted reply then counts as no answer. The clock starts
+// again while new bytes of the request body leave, since pictures and videos
+// travel inside JSON bodies and a slow line may need longer than the deadline
+// to send one; sending is bounded by the transfer time limit.
+void limitAnswerTime(QNetworkReply *reply, int deadlineMs)
+{
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    deadline->setInterval(deadlineMs);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply] {
+        if (reply->isRunning())
+            reply->abort();
+    });
+    // Only bytes past the furthest point reached count: a body sent again
+    // after a redirect does not buy more time.
+    auto furthest = std::make_shared<qint64>(0);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, deadline, [deadline, furthest](qint64 sent, qint64) {
+        if (sent > *furthest) {
+            *furthest = sent;
+            deadline->start();
+        }
+    });
+    deadline->start();
+}
+
+// An aborted reply (time limit, deadline, too long) is closed and has nothing
+// left to read; an answer past maxBytes that arrived at one go counts as none
+// too.
 QByteArray replyBody(QNetworkReply *reply, qint64 maxBytes)
 {
     if (!reply->isOpen() || reply->bytesAvailable() > maxBytes)
@@ -176,6 +212,11 @@ void CommunityClient::setTimeoutScaleForTesting(double scale)
     g_timeoutScale = scale > 0 ? scale : 1.0;
 }
 
+void CommunityClient::setJsonDeadline(int ms)
+{
+    m_jsonDeadlineMs = ms > 0 ? ms : JsonDeadlineMs;
+}
+
 void CommunityClient::authorize(QNetworkRequest &request) const
 {
     if (!m_token.isEmpty())
@@ -191,7 +232,7 @@ void CommunityClient::send(const QByteArray &verb, const QString &path, const QJ
         return;
     }
 
-    QNetworkRequest request(serviceUrl(m_baseUrl + path));
+    QNetworkRequest request = originBoundRequest(serviceUrl(m_baseUrl + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("Accept", "application/json");
     request.setTransferTimeout(scaledTimeout(JsonTimeoutMs));
@@ -209,6 +250,7 @@ void CommunityClient::send(const QByteArray &verb, const QString &path, const QJ
     else
         reply = m_manager->sendCustomRequest(request, verb, payload);
     limitAnswerSize(reply, JsonAnswerMaxBytes);
+    limitAnswerTime(reply, m_jsonDeadlineMs);
 
     connect(reply, &QNetworkReply::finished, this,
             [reply, callback = std::move(callback), path, baseUrl = m_baseUrl] {
@@ -238,7 +280,7 @@ void CommunityClient::postFile(const QString &url, const QString &fileName, cons
         return;
     }
 
-    QNetworkRequest request(serviceUrl(url));
+    QNetworkRequest request = originBoundRequest(serviceUrl(url));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("X-File-Name", QUrl::toPercentEncoding(plainFileName(fileName)));
@@ -271,7 +313,7 @@ void CommunityClient::download(const QString &path, int timeoutMs, qint64 maxByt
         return;
     }
 
-    QNetworkRequest request(serviceUrl(m_baseUrl + path));
+    QNetworkRequest request = originBoundRequest(serviceUrl(m_baseUrl + path));
     request.setTransferTimeout(scaledTimeout(timeoutMs));
     if (withToken)
         authorize(request);

@@ -131,6 +131,13 @@ public:
     static CommunityComment commentFromJson(const QJsonObject &object);
     static CommunityUser userFromJson(const QJsonObject &object);
 
+    // Every JSON call fails as unanswered when it has not finished this long
+    // after its request went out, however steadily its answer trickles; the
+    // transfer time limits below count only silence. 0 or less restores the
+    // default. Downloads and file uploads have no such deadline.
+    static constexpr int JsonDeadlineMs = 60000;
+    void setJsonDeadline(int ms);
+
     // Multiplies every transfer time limit (1.0 by default), so tests can let
     // a stalled request run into its limit quickly.
     static void setTimeoutScaleForTesting(double scale);
@@ -155,4 +162,5 @@ private:
     QPointer<QNetworkAccessManager> m_manager;
     QString m_baseUrl;
     QString m_token;
+    int m_jsonDeadlineMs = JsonDeadlineMs;
 };

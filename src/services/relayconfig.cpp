@@ -1,5 +1,7 @@
 #include "services/relayconfig.h"
 
+#include "services/originboundrequest.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -61,7 +63,7 @@ QByteArray chatCompletionBody(const QString &model, const QJsonArray &messages, 
 
 QNetworkRequest chatCompletionRequest(const QString &endpoint, const QString &token, bool eventStream)
 {
-    QNetworkRequest request(QUrl(endpoint.trimmed(), QUrl::TolerantMode));
+    QNetworkRequest request = originBoundRequest(QUrl(endpoint.trimmed(), QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (eventStream)
         request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("text/event-stream"));

@@ -54,7 +54,8 @@ QByteArray chatCompletionBody(const QString &model, const QJsonArray &messages, 
 // A POST request for the relay: content type "application/json", "Accept:
 // text/event-stream" when eventStream is set, and "x-app-token" with the
 // token's UTF-8 bytes when the token is not empty. The endpoint is parsed
-// leniently.
+// leniently. A redirect is followed only within the endpoint's origin, so the
+// token never reaches another address.
 QNetworkRequest chatCompletionRequest(const QString &endpoint, const QString &token, bool eventStream);
 
 // The answer text of a non-streamed reply body: choices[0].message.content,

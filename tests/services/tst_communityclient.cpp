@@ -1,6 +1,7 @@
 // The community client's transport against the fake community service: where
 // the base address and the token come from, how answers are judged, which
-// text a failure carries, the time limits, and answers that are broken.
+// text a failure carries, the time limits, redirects, and answers that are
+// broken.
 
 #include "fakes/fakecommunityservice.h"
 #include "platform/credentialstore.h"
@@ -14,6 +15,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -57,6 +62,7 @@ Operation operation(const QString &name)
     static const QHash<QString, Operation> table = {
         {"fetchMe", {"GET", "/api/me", [](CommunityClient &c, Outcome &o) { c.fetchMe(jsonInto(o)); }}},
         {"updateNickname", {"PATCH", "/api/me", [](CommunityClient &c, Outcome &o) { c.updateNickname("n", jsonInto(o)); }}},
+        {"fetchMessages", {"GET", "/api/messages", [](CommunityClient &c, Outcome &o) { c.fetchMessages(9, 0, jsonInto(o)); }}},
         {"fetchPosts", {"GET", "/api/posts", [](CommunityClient &c, Outcome &o) { c.fetchPosts(true, false, jsonInto(o)); }}},
         {"deletePost", {"DELETE", "/api/posts/4", [](CommunityClient &c, Outcome &o) { c.deletePost(4, jsonInto(o)); }}},
         {"markMessagesRead", {"POST", "/api/messages/read", [](CommunityClient &c, Outcome &o) { c.markMessagesRead(9, jsonInto(o)); }}},
@@ -88,6 +94,65 @@ FakeHttpServer::ScriptedReply scripted(int status, const QByteArray &body, const
     }
     return reply;
 }
+
+// One byte at a time, every delayMs.
+FakeHttpServer::ScriptedReply trickled(const QByteArray &body, int delayMs)
+{
+    FakeHttpServer::ScriptedReply reply;
+    for (char byte : body)
+        reply.chunks.append(QByteArray(1, byte));
+    reply.chunkDelayMs = delayMs;
+    return reply;
+}
+
+// A service on a slow line: it takes in at most bytesPerTick of a request
+// every tickMs, and once the whole request is in answers {"ok":true}. A small
+// receive buffer keeps what the system holds for it small.
+class SlowLineService : public QObject
+{
+public:
+    SlowLineService(qint64 bytesPerTick, int tickMs) : m_bytesPerTick(bytesPerTick)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        const int small = 32 * 1024;
+        ::setsockopt(int(m_server.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            m_socket = m_server.nextPendingConnection();
+            m_socket->setReadBufferSize(m_bytesPerTick);
+        });
+        m_pace.setInterval(tickMs);
+        connect(&m_pace, &QTimer::timeout, this, &SlowLineService::readSome);
+        m_pace.start();
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    bool answered() const { return m_answered; }
+
+private:
+    void readSome()
+    {
+        if (!m_socket || m_answered)
+            return;
+        m_request += m_socket->read(m_bytesPerTick);
+        const qsizetype headEnd = m_request.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        qint64 length = 0;
+        for (const QByteArray &line : m_request.left(headEnd).split('\n'))
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        if (m_request.size() < headEnd + 4 + length)
+            return;
+        m_answered = true;
+        m_socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"ok\":true}");
+    }
+
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_socket;
+    QTimer m_pace;
+    QByteArray m_request;
+    qint64 m_bytesPerTick;
+    bool m_answered = false;
+};
 
 }  // namespace
 
@@ -122,6 +187,12 @@ private slots:
 
     void timeLimitsEndStalledRequests_data();
     void timeLimitsEndStalledRequests();
+    void trickledAnswersMeetTheJsonDeadline_data();
+    void trickledAnswersMeetTheJsonDeadline();
+    void sendingABigBodyDoesNotUseUpTheDeadline();
+
+    void redirectsStayWithTheService_data();
+    void redirectsStayWithTheService();
 
     void withoutManagerEverythingFailsAtOnce();
     void emptyCallbacksStillSendAndRelease();
@@ -742,6 +813,153 @@ void TestCommunityClient::timeLimitsEndStalledRequests()
     // Not before the limit (timers may fire a little early), and not long after.
     QVERIFY2(elapsed >= scaled * 9 / 10, qPrintable(QStringLiteral("%1 ms for a %2 ms limit").arg(elapsed).arg(scaled)));
     QVERIFY2(elapsed < scaled * 2 + 500, qPrintable(QStringLiteral("%1 ms for a %2 ms limit").arg(elapsed).arg(scaled)));
+}
+
+void TestCommunityClient::trickledAnswersMeetTheJsonDeadline_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<bool>("cut");   // ended at the deadline
+    QTest::addColumn<QString>("error");  // BASE stands for the base address
+
+    // A JSON answer that keeps coming, one byte every 100 ms, never falls
+    // silent long enough for the transfer time limit.
+    QTest::newRow("poll (GET)") << "fetchMessages" << true << connectionText("BASE");
+    QTest::newRow("POST") << "markMessagesRead" << true << connectionText("BASE");
+    QTest::newRow("PATCH") << "updateNickname" << true << connectionText("BASE");
+    // Downloads and uploads have only their transfer time limits.
+    QTest::newRow("download") << "fetchAvatar" << false << "";
+    QTest::newRow("upload") << "sendMessageFile" << false << "";
+}
+
+void TestCommunityClient::trickledAnswersMeetTheJsonDeadline()
+{
+    QFETCH(QString, op);
+    QFETCH(bool, cut);
+    QFETCH(QString, error);
+
+    FakeCommunityService service;
+    QVERIFY(service.listen());
+    qputenv("QUILLHOLLOW_COMMUNITY_URL", service.baseUrl().toUtf8());
+    const Operation operation = ::operation(op);
+    const int deadlineMs = 600;
+    // 8.6 s of answer for a JSON call; 1.4 s (still well past the deadline)
+    // for the others, which wait for it to end.
+    const QByteArray answer = cut ? QByteArray(60, ' ') + R"({"ok":true,"messages":[]})" : QByteArray(R"({"ok":true}   )");
+    const int trickleMs = int(answer.size()) * 100;
+    service.scriptOnce(operation.verb, operation.path, trickled(answer, 100));
+
+    QNetworkAccessManager manager;
+    CommunityClient client(&manager, nullptr);
+    client.setJsonDeadline(deadlineMs);
+    Outcome out;
+    QElapsedTimer clock;
+    clock.start();
+    operation.call(client, out);
+    QVERIFY(settle(out, 30000));
+    const qint64 elapsed = clock.elapsed() - 20;
+
+    QCOMPARE(out.ok, !cut);
+    QCOMPARE(out.error, QString(error).replace(QStringLiteral("BASE"), service.baseUrl()));
+    if (cut) {
+        QVERIFY2(elapsed >= deadlineMs * 9 / 10, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < trickleMs / 2, qPrintable(QString::number(elapsed)));
+    } else {
+        QVERIFY2(elapsed >= trickleMs * 9 / 10, qPrintable(QString::number(elapsed)));
+        if (op == QLatin1String("fetchAvatar"))
+            QCOMPARE(out.bytes, answer);
+    }
+}
+
+void TestCommunityClient::sendingABigBodyDoesNotUseUpTheDeadline()
+{
+    // Pictures and videos travel inside JSON bodies; on a slow line sending
+    // one takes longer than the deadline, which counts from the last byte
+    // handed to the system. 12 MiB of base64 at 4 MiB/s take at least 3 s;
+    // what the system's send buffer holds (up to 4 MiB) at most 1 s of it.
+    SlowLineService service(400 * 1024, 100);
+    qputenv("QUILLHOLLOW_COMMUNITY_URL", service.baseUrl().toUtf8());
+    QNetworkAccessManager manager;
+    CommunityClient client(&manager, nullptr);
+    const int deadlineMs = 2000;
+    client.setJsonDeadline(deadlineMs);
+
+    Outcome out;
+    QElapsedTimer clock;
+    clock.start();
+    client.sendMessageMedia(9, QByteArray(9 << 20, 'v'), QStringLiteral("video"), 0, jsonInto(out));
+    QVERIFY(settle(out, 60000));
+    QVERIFY2(out.ok, qPrintable(out.error));
+    QVERIFY(service.answered());
+    // Sending did take longer than the deadline.
+    QVERIFY2(clock.elapsed() > deadlineMs, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestCommunityClient::redirectsStayWithTheService_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("target");  // "elsewhere", "other name" (same port), or a path of the service
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");
+
+    const QString other = QStringLiteral("社区服务返回了 %1");
+    QTest::newRow("poll to another port") << "fetchMessages" << 302 << "elsewhere" << false << other.arg(302);
+    QTest::newRow("POST kept by 307") << "markMessagesRead" << 307 << "elsewhere" << false << other.arg(307);
+    QTest::newRow("another host name") << "fetchMe" << 302 << "other name" << false << other.arg(302);
+    QTest::newRow("upload") << "sendMessageFile" << 307 << "elsewhere" << false << QStringLiteral("发送文件失败（307）");
+    QTest::newRow("chat media") << "fetchMessageMedia" << 302 << "elsewhere" << false << QStringLiteral("媒体加载失败");
+    QTest::newRow("avatar to another host name") << "fetchAvatar" << 301 << "other name" << false << QStringLiteral("头像加载失败");
+    QTest::newRow("within the service") << "fetchMessageMedia" << 302 << "/moved/picture" << true << "";
+}
+
+void TestCommunityClient::redirectsStayWithTheService()
+{
+    QFETCH(QString, op);
+    QFETCH(int, status);
+    QFETCH(QString, target);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+
+    FakeCommunityService service;
+    FakeHttpServer elsewhere;
+    QVERIFY(service.listen());
+    QVERIFY(elsewhere.listen());
+    qputenv("QUILLHOLLOW_COMMUNITY_URL", service.baseUrl().toUtf8());
+    const QByteArray picture("\x89PNG\r\n\x1a\n-moved", 14);
+    service.putMedia(QStringLiteral("/moved/picture"), picture);
+
+    QString location = target;
+    if (target == QLatin1String("elsewhere"))
+        location = elsewhere.baseUrl() + QStringLiteral("/collect");
+    else if (target == QLatin1String("other name"))
+        location = QStringLiteral("http://localhost:%1/api/me").arg(service.port());
+    const Operation operation = ::operation(op);
+    FakeHttpServer::ScriptedReply redirect;
+    redirect.status = status;
+    redirect.headers = {{"Location", location.toUtf8()}};
+    service.scriptOnce(operation.verb, operation.path, redirect);
+
+    QNetworkAccessManager manager;
+    CommunityClient client(&manager, nullptr);
+    const QString token = service.loginToken(service.addUser(QStringLiteral("alice"), QStringLiteral("pw"), QStringLiteral("阿丽")));
+    client.setToken(token);
+    Outcome out;
+    operation.call(client, out);
+    QVERIFY(settle(out));
+    QCOMPARE(out.ok, ok);
+    QCOMPARE(out.error, error);
+
+    QTest::qWait(100);
+    QCOMPARE(elsewhere.requestCount(), 0);
+    if (ok) {
+        // Followed within the service, the token still with it.
+        QCOMPARE(service.requestCount(), 2);
+        QCOMPARE(service.lastRequest().path, target);
+        QCOMPARE(service.lastRequest().bearerToken(), token);
+        QCOMPARE(out.bytes, picture);
+    } else {
+        QCOMPARE(service.requestCount(), 1);
+    }
 }
 
 void TestCommunityClient::withoutManagerEverythingFailsAtOnce()

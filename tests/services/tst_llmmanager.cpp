@@ -129,6 +129,8 @@ private slots:
     void relayErrorsFailWithoutChunks();
     void rawStreamBodies_data();
     void rawStreamBodies();
+    void redirectsStayWithTheRelay_data();
+    void redirectsStayWithTheRelay();
 
     void askDuringStreamDropsTheOldRequest();
     void abortIsSilent();
@@ -470,6 +472,65 @@ void TestLlmManager::relayErrorsFailWithoutChunks()
     QVERIFY(!client.isRunning());
     QTest::qWait(100);
     QCOMPARE(log.events.size(), 1);
+}
+
+void TestLlmManager::redirectsStayWithTheRelay_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("target");  // "elsewhere", "other name" (same port) or "relay"
+    QTest::addColumn<bool>("followed");
+
+    QTest::newRow("another port") << 307 << "elsewhere" << false;
+    QTest::newRow("another port, 302") << 302 << "elsewhere" << false;
+    QTest::newRow("another host name") << 307 << "other name" << false;
+    QTest::newRow("within the relay") << 307 << "relay" << true;
+}
+
+void TestLlmManager::redirectsStayWithTheRelay()
+{
+    QFETCH(int, status);
+    QFETCH(QString, target);
+    QFETCH(bool, followed);
+
+    FakeRelay relay;
+    FakeHttpServer elsewhere;
+    QVERIFY(relay.listen());
+    QVERIFY(elsewhere.listen());
+    relay.setRequiredToken("app-secret");
+    QString location = relay.completionsUrl();
+    if (target == QLatin1String("elsewhere"))
+        location = elsewhere.baseUrl() + QLatin1String(FakeRelay::Path);
+    else if (target == QLatin1String("other name"))
+        location = QStringLiteral("http://localhost:%1%2").arg(relay.port()).arg(QLatin1String(FakeRelay::Path));
+    FakeHttpServer::ScriptedReply redirect;
+    redirect.status = status;
+    redirect.headers = {{"Location", location.toUtf8()}, {"Content-Type", "text/event-stream"}};
+    // A body that reads like an answer, which must never be taken for one.
+    redirect.body = "data: {\"choices\":[{\"delta\":{\"content\":\"不该\"}}]}\n\ndata: [DONE]\n\n";
+    relay.scriptOnce("POST", QLatin1String(FakeRelay::Path), redirect);
+    relay.enqueue(streamOf({QStringLiteral("接着"), QStringLiteral("说")}));
+
+    LLMManager client;
+    SignalLog log(&client);
+    client.setEndpoint(relay.completionsUrl());
+    client.setAppToken(QStringLiteral("app-secret"));
+    client.ask({}, QStringLiteral("你好"));
+    QTRY_COMPARE(log.ends(), 1);
+    QTest::qWait(100);
+
+    QCOMPARE(elsewhere.requestCount(), 0);
+    if (followed) {
+        QCOMPARE(log.finishedText(), QStringLiteral("接着说"));
+        QCOMPARE(relay.requestCount(), 2);
+        QCOMPARE(relay.lastRequest().header("x-app-token"), QByteArray("app-secret"));
+    } else {
+        QVERIFY(log.chunks().isEmpty());
+        QVERIFY(log.of(SignalLog::Event::Finished).isEmpty());
+        QVERIFY(!log.failedText().isEmpty());
+        QCOMPARE(relay.requestCount(), 1);
+    }
+    QCOMPARE(log.events.size(), followed ? 3 : 1);
+    QVERIFY(!client.isRunning());
 }
 
 void TestLlmManager::rawStreamBodies_data()
