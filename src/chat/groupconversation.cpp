@@ -6,6 +6,7 @@
 #include "chat/chatrowactions.h"
 #include "chat/chatwindow.h"
 #include "chat/chatlistbounds.h"
+#include "chat/chatnamelabel.h"
 #include "chat/groupmembers.h"
 #include "theme/thememenu.h"
 #include "ui/avatars.h"
@@ -22,6 +23,15 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// The widths the header card gives its title and its line below, at the
+// window's size.
+constexpr int TitleWidth = 320;
+constexpr int SubtitleWidth = 360;
+
+}  // namespace
 
 GroupConversation::GroupConversation(int groupId, const QString &groupName)
     : m_groupId(groupId), m_groupName(groupName), m_currentName(groupName)
@@ -116,8 +126,9 @@ void GroupConversation::buildHeader(ChatWindow &window, QVBoxLayout *layout)
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(6);
-    titleLabel = plainLabel(m_groupName.isEmpty() ? QStringLiteral("群聊") : chatbounds::shownName(m_groupName),
-                            "chatTitle", card);
+    titleLabel = plainLabel(QString(), "chatTitle", card);
+    setElidedText(titleLabel, m_groupName.isEmpty() ? QStringLiteral("群聊") : chatbounds::shownName(m_groupName),
+                  TitleWidth);
     muteMark = new QLabel(QStringLiteral("🔕"), card);
     muteMark->setToolTip(QStringLiteral("消息免打扰"));
     muteMark->setStyleSheet(QStringLiteral("QLabel { background:transparent; font-size:11px; }"));
@@ -152,7 +163,7 @@ void GroupConversation::opened(ChatWindow &window)
             return;
         auto &conversation = static_cast<GroupConversation &>(self->conversation());
         conversation.ownerId = reply.value(QLatin1String("ownerId")).toInt(0);
-        conversation.subtitleLabel->setText(groupSubtitle(reply));
+        setElidedText(conversation.subtitleLabel, groupSubtitle(reply), SubtitleWidth);
     });
 }
 
@@ -333,7 +344,7 @@ void GroupConversation::rename(ChatWindow &window)
     ask->setLabelText(QStringLiteral("新的群名"));
     ask->setInputMode(QInputDialog::TextInput);
     ask->setTextEchoMode(QLineEdit::Normal);
-    ask->setTextValue(m_currentName.isEmpty() ? titleLabel->text() : m_currentName);
+    ask->setTextValue(m_currentName.isEmpty() ? QStringLiteral("群聊") : m_currentName);
     const int result = modal::exec(ask);
     if (!self || !ask)
         return;
@@ -353,7 +364,7 @@ void GroupConversation::rename(ChatWindow &window)
         const QJsonValue stored = reply.value(QLatin1String("name"));
         auto &conversation = static_cast<GroupConversation &>(self->conversation());
         conversation.m_currentName = stored.isString() ? stored.toString() : name;
-        conversation.titleLabel->setText(chatbounds::shownName(conversation.m_currentName));
+        setElidedText(conversation.titleLabel, chatbounds::shownName(conversation.m_currentName), TitleWidth);
     });
 }
 

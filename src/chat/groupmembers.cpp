@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/modal.h"
 #include "chat/chatlistbounds.h"
+#include "chat/chatnamelabel.h"
 #include "ui/widgets.h"
 
 #include <QHBoxLayout>
@@ -82,7 +83,9 @@ GroupMembersDialog::GroupMembersDialog(MainWindow *main, QWidget *parent, int gr
             main->refreshAvatar(member.id, true, member.avatarVersion, avatar, 32);
         main->makeProfileClickable(avatar, member.id);
         const bool owner = member.id == ownerId;
-        QLabel *name = plainLabel(owner ? member.name + QStringLiteral("  · 群主") : member.name, "commAuthor", row);
+        QLabel *name = plainLabel(QString(), "commAuthor", row);
+        // As wide as the row leaves beside the avatar and "移出".
+        setElidedText(name, owner ? member.name + QStringLiteral("  · 群主") : member.name, 200);
         main->makeProfileClickable(name, member.id);
         rowLayout->addWidget(avatar, 0, Qt::AlignVCenter);
         rowLayout->addWidget(name, 1, Qt::AlignVCenter);

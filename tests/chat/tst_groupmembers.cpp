@@ -11,6 +11,7 @@
 #include "messages/chatsettings.h"
 #include "theme/themestyle.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QInputDialog>
 #include <QPainter>
@@ -297,7 +298,9 @@ void TestGroupMembers::hostileMemberListIsBounded()
     const QString longName = QStringLiteral("%1群主") + QString(500, QChar(u'名'));
     QJsonArray members{QJsonObject{{"id", f.alice}, {"nickname", longName}, {"hasAvatar", true}}};
     for (int i = 1; i < 10000; ++i)
-        members.append(QJsonObject{{"id", 50000 + i}, {"nickname", QStringLiteral("成员 %1").arg(i)}, {"hasAvatar", true}});
+        members.append(QJsonObject{{"id", 50000 + i},
+                                   {"nickname", i == 1 ? longName : QStringLiteral("成员 %1").arg(i)},
+                                   {"hasAvatar", true}});
     const QJsonObject reply{{"ok", true}, {"ownerId", f.alice}, {"members", members}};
     for (int i = 0; i < 2; ++i)
         f.service->scriptOnce("GET", f.groupPath("members"), FakeHttpServer::jsonReply(200, reply));
@@ -307,8 +310,11 @@ void TestGroupMembers::hostileMemberListIsBounded()
     });
     ChatWindow *chat = f.openGroup();
     QVERIFY(chat);
-    QCOMPARE(f.conversation(chat).subtitleLabel->text(),
+    // Elided to fit the header; a screen reader has it whole.
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.conversation(chat).subtitleLabel)->text(QAccessible::Name),
              QStringLiteral("10000 人 · 群主：") + longName.left(200) + QStringLiteral("…"));
+    QCOMPARE(chat->width(), 520);
+    QVERIFY(f.conversation(chat).subtitleLabel->text().startsWith(QStringLiteral("10000 人 · 群主：%1群主")));
     const int before = avatars;
     int rows = 0;
     int removable = 0;
@@ -318,7 +324,15 @@ void TestGroupMembers::hostileMemberListIsBounded()
         rows = int(dialog->rows.size());
         removable = int(dialog->removeButtons.size());
         widgets = int(dialog->findChildren<QWidget *>().size());
-        ownerRow = dialog->rows.value(f.alice)->findChild<QLabel *>(QStringLiteral("commAuthor"))->text();
+        QLabel *owner = dialog->rows.value(f.alice)->findChild<QLabel *>(QStringLiteral("commAuthor"));
+        ownerRow = QAccessible::queryAccessibleInterface(owner)->text(QAccessible::Name);
+        // Elided to the row: the dialog keeps its width, and "移出" beside
+        // a long name stays in view.
+        QPushButton *remove = dialog->removeButtons.value(50001);
+        QTRY_VERIFY(remove->isVisible());
+        QCOMPARE(dialog->width(), 380);
+        const int right = remove->mapTo(dialog, QPoint(remove->width(), 0)).x();
+        QVERIFY2(right <= dialog->width(), qPrintable(QString::number(right)));
         QVERIFY(!dialog->rows.contains(50000 + 2000));
     });
     QCOMPARE(rows, 2000);
