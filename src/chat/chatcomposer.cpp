@@ -1,6 +1,11 @@
 // Sending from a chat window: texts, pictures and videos, files, and the media
 // helper that pictures, videos, stickers and voice messages go through. A
 // send answers with the stored message, shown at once by the row builder.
+//
+// One send of each kind is out at a time. While it is, the controls that
+// would start another of that kind are disabled until the answer, so nothing
+// the user recorded or picked is thrown away for being second; a typed text
+// stays in the input.
 #include "chat/chatwindow.h"
 
 #include "app/mainwindow.h"
@@ -38,12 +43,14 @@ QJsonObject sentMessage(const QJsonObject &reply)
 }
 
 // Asks for one file and opens it for reading. Null when the user cancelled,
-// or when it cannot be opened (after a warning under the given title).
+// when the parent went while the dialog was open, or when the file cannot be
+// opened (after a warning under the given title).
 std::unique_ptr<QFile> pickFile(QWidget *parent, const QString &caption, QStandardPaths::StandardLocation folder,
                                 const QString &filter, const QString &failureTitle)
 {
+    const QPointer<QWidget> guard(parent);
     const QString path = modal::openFileName(parent, caption, QStandardPaths::writableLocation(folder), filter);
-    if (path.isEmpty())
+    if (path.isEmpty() || !guard)
         return nullptr;
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
@@ -55,6 +62,23 @@ std::unique_ptr<QFile> pickFile(QWidget *parent, const QString &caption, QStanda
 
 }  // namespace
 
+void ChatWindow::updateSendControls()
+{
+    const bool recording = voice.bar && !voice.bar->isHidden();
+    const bool voiceOut = mediaSending.contains(QStringLiteral("voice"));
+    const bool groupHolds = traits().mediaSendDisablesSend && !mediaSending.isEmpty();
+    sendButton->setEnabled(!textSending && !recording && !groupHolds);
+    input->setEnabled(!recording);
+    voiceAction->setEnabled(!recording && !voiceOut);
+    if (voice.sendButton)
+        voice.sendButton->setEnabled(!voiceOut);
+    attachButton->setEnabled(!fileSending);
+    pictureAction->setEnabled(!mediaSending.contains(QStringLiteral("image"))
+                              && !mediaSending.contains(QStringLiteral("video")));
+    // Stickers go out as pictures.
+    stickerGrid->setEnabled(!mediaSending.contains(QStringLiteral("image")));
+}
+
 void ChatWindow::sendText()
 {
     CommunityClient *community = client();
@@ -63,13 +87,13 @@ void ChatWindow::sendText()
     if (text.isEmpty() || textSending || !community)
         return;
     textSending = true;
-    sendButton->setEnabled(false);
+    updateSendControls();
     QPointer<ChatWindow> self(this);
     m_conversation->sendText(*community, text, [self, typed](bool ok, const QJsonObject &reply, const QString &error) {
         if (!self)
             return;
         self->textSending = false;
-        self->sendButton->setEnabled(true);
+        self->updateSendControls();
         if (!ok) {
             modal::warning(self, self->traits().textFailureTitle, error);
             return;
@@ -91,17 +115,14 @@ void ChatWindow::sendMedia(const QByteArray &bytes, const QString &kind, int dur
     if (bytes.isEmpty() || mediaSending.contains(kind) || !community)
         return;
     mediaSending.insert(kind);
-    const bool holdsSend = traits().mediaSendDisablesSend;
-    if (holdsSend)
-        sendButton->setEnabled(false);
+    updateSendControls();
     QPointer<ChatWindow> self(this);
     m_conversation->sendMedia(*community, bytes, kind, durationMs,
-                              [self, bytes, kind, holdsSend](bool ok, const QJsonObject &reply, const QString &error) {
+                              [self, bytes, kind](bool ok, const QJsonObject &reply, const QString &error) {
                                   if (!self)
                                       return;
                                   self->mediaSending.remove(kind);
-                                  if (holdsSend)
-                                      self->sendButton->setEnabled(true);
+                                  self->updateSendControls();
                                   if (ok)
                                       self->buildRow(sentMessage(reply), bytes);
                                   else
@@ -111,10 +132,15 @@ void ChatWindow::sendMedia(const QByteArray &bytes, const QString &kind, int dur
 
 void ChatWindow::sendPictureOrVideo()
 {
+    // Asked for only while neither kind is out: which one the file is shows
+    // only once it is picked.
+    if (mediaSending.contains(QStringLiteral("image")) || mediaSending.contains(QStringLiteral("video")))
+        return;
+    const QPointer<ChatWindow> self(this);
     const std::unique_ptr<QFile> file =
         pickFile(this, QStringLiteral("选择图片或视频"), QStandardPaths::PicturesLocation,
                  QStringLiteral("图片或视频 (*.png *.jpg *.jpeg *.webp *.mp4 *.webm *.mov)"), QStringLiteral("发送失败"));
-    if (!file)
+    if (!file || !self)
         return;
     const QString suffix = QFileInfo(file->fileName()).suffix().toLower();
     if (videoSuffixes().contains(suffix)) {
@@ -144,13 +170,16 @@ void ChatWindow::sendPictureOrVideo()
 
 void ChatWindow::sendFile()
 {
-    CommunityClient *community = client();
-    if (fileSending || !community)
+    if (fileSending || !client())
         return;
+    const QPointer<ChatWindow> self(this);
     const std::unique_ptr<QFile> file =
         pickFile(this, QStringLiteral("选择文件"), QStandardPaths::DocumentsLocation, QStringLiteral("所有文件 (*.*)"),
                  QStringLiteral("发送文件"));
-    if (!file)
+    if (!file || !self)
+        return;
+    CommunityClient *community = client();
+    if (fileSending || !community)
         return;
     if (file->size() <= 0) {
         modal::information(this, QStringLiteral("发送文件"), QStringLiteral("不能发送空文件"));
@@ -166,15 +195,14 @@ void ChatWindow::sendFile()
     const QString mime = QMimeDatabase().mimeTypeForFile(info).name();
     statusLabel->setText(QStringLiteral("正在发送文件：") + info.fileName() + QStringLiteral("…"));
     statusLabel->show();
-    attachButton->setEnabled(false);
     fileSending = true;
-    QPointer<ChatWindow> self(this);
+    updateSendControls();
     m_conversation->sendFile(*community, info.fileName(), mime, bytes,
                              [self](bool ok, const QJsonObject &reply, const QString &error) {
                                  if (!self)
                                      return;
                                  self->fileSending = false;
-                                 self->attachButton->setEnabled(true);
+                                 self->updateSendControls();
                                  if (!ok) {
                                      self->statusLabel->hide();
                                      modal::warning(self, QStringLiteral("发送文件失败"), error);
@@ -189,8 +217,13 @@ void ChatWindow::sendFile()
 
 void ChatWindow::showAttachMenu()
 {
+    // The menu belongs to the "+" button; the window, and the menu with it,
+    // may go while it is open.
+    const QPointer<ChatWindow> self(this);
     QAction *chosen =
         modal::execMenu(attachMenu, attachButton->mapToGlobal(QPoint(0, attachButton->height() + 4)));
+    if (!self || !chosen)
+        return;
     if (chosen == pictureAction)
         sendPictureOrVideo();
     else if (chosen == fileAction)

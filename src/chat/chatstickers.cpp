@@ -1,11 +1,14 @@
 // The emoji tab and the "我的表情" stickers of a chat window. Sticker
-// pictures are downloaded once per window and kept as bytes.
+// pictures are downloaded once per window and kept as bytes; a list answer
+// is read up to its first 300 stickers.
 #include "chat/chatwindow.h"
 
 #include "app/mainwindow.h"
 #include "app/modal.h"
+#include "chat/chatlistbounds.h"
 #include "theme/thememenu.h"
 #include "ui/imagecropdialog.h"
+#include "ui/pictures.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -17,6 +20,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSet>
 
 namespace {
 
@@ -29,11 +33,25 @@ QImage cropChatSticker(QWidget *parent, const QImage &image)
     return ImageCropDialog::crop(parent, image, 1.0, QStringLiteral("把这张图裁成表情"), 256);
 }
 
+// The property of a sticker button that names its sticker.
+const char *const StickerIdProperty = "stickerId";
+
 void setStickerIcon(QPushButton *button, const QByteArray &bytes)
 {
-    QPixmap picture;
-    if (picture.loadFromData(bytes) && !picture.isNull())
-        button->setIcon(QIcon(picture.scaled(50, 50, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    const QImage picture = decodeServicePicture(bytes);
+    if (!picture.isNull())
+        button->setIcon(QIcon(QPixmap::fromImage(
+            picture.scaled(50, 50, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+}
+
+// The buttons of the grid that show this sticker.
+QList<QPushButton *> stickerButtonsOf(QWidget *grid, int id)
+{
+    QList<QPushButton *> found;
+    for (QPushButton *button : grid->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
+        if (button->property(StickerIdProperty).toInt() == id)
+            found.append(button);
+    return found;
 }
 
 }  // namespace
@@ -70,11 +88,14 @@ void ChatWindow::reloadStickers()
             return;
         }
         int placed = 0;
-        for (const QJsonValue &value : list) {
-            const int id = value.toObject().value(QLatin1String("id")).toInt(0);
-            if (id <= 0)
+        QSet<int> seen;
+        for (qsizetype i = 0; i < std::min<qsizetype>(list.size(), chatbounds::Stickers); ++i) {
+            const int id = list.at(i).toObject().value(QLatin1String("id")).toInt(0);
+            if (id <= 0 || seen.contains(id))
                 continue;
+            seen.insert(id);
             auto *button = new QPushButton(self->stickerGrid);
+            button->setProperty(StickerIdProperty, id);
             button->setFlat(true);
             button->setAutoDefault(false);
             button->setFixedSize(56, 56);
@@ -112,7 +133,9 @@ void ChatWindow::reloadStickers()
 
 void ChatWindow::sendSticker(int id)
 {
-    if (stickerCache.contains(id))
+    // A sticker is a picture: it waits, with the grid disabled, for a
+    // picture still being sent.
+    if (stickerCache.contains(id) && !mediaSending.contains(QStringLiteral("image")))
         sendMedia(stickerCache.value(id), QStringLiteral("image"), 0);
 }
 
@@ -121,38 +144,46 @@ void ChatWindow::removeSticker(int id, QPushButton *button, const QPoint &positi
     CommunityClient *community = client();
     if (!community || !button)
         return;
-    QMenu menu(this);
-    applyMenuTheme(&menu, main->m_theme);
-    QAction *remove = menu.addAction(QStringLiteral("删除这个表情"));
-    if (modal::execMenu(&menu, button->mapToGlobal(position)) != remove)
+    // While the menu is open a list reload may replace the button, and the
+    // window may close: the menu belongs to the window, the choice is
+    // carried out by id, and only while the window is there.
+    const QPointer<ChatWindow> self(this);
+    const QPointer<QMenu> menu = new QMenu(this);
+    applyMenuTheme(menu, main->m_theme);
+    QAction *remove = menu->addAction(QStringLiteral("删除这个表情"));
+    QAction *chosen = modal::execMenu(menu, button->mapToGlobal(position));
+    if (!self || !menu)
         return;
-    QPointer<ChatWindow> self(this);
-    const QPointer<QPushButton> guard(button);
-    community->deleteSticker(id, [self, guard](bool ok, const QJsonObject &, const QString &error) {
+    delete menu.data();
+    if (chosen != remove || !client())
+        return;
+    client()->deleteSticker(id, [self, id](bool ok, const QJsonObject &, const QString &error) {
         if (!self)
             return;
         if (!ok) {
             modal::warning(self, QStringLiteral("删除表情"), error);
             return;
         }
-        if (guard)
-            guard->deleteLater();
+        for (QPushButton *shown : stickerButtonsOf(self->stickerGrid, id))
+            shown->deleteLater();
     });
 }
 
 void ChatWindow::addStickerFromImage()
 {
+    const QPointer<ChatWindow> self(this);
     const QString path = modal::openFileName(this, QStringLiteral("选择表情图片"), QString(),
                                              QStringLiteral("图片 (*.png *.jpg *.jpeg *.webp *.bmp)"));
-    if (path.isEmpty())
+    if (path.isEmpty() || !self)
         return;
-    const QImage image(path);
+    // Size and dimensions are checked before the picture is read.
+    const QImage image = readPickedPicture(path);
     if (image.isNull()) {
         modal::warning(this, QStringLiteral("添加表情"), QStringLiteral("这张图片读不出来。"));
         return;
     }
     const QImage cropped = cropChatSticker(this, image);
-    if (cropped.isNull())
+    if (cropped.isNull() || !self)
         return;
     QByteArray png;
     QBuffer buffer(&png);
@@ -164,7 +195,6 @@ void ChatWindow::addStickerFromImage()
     CommunityClient *community = client();
     if (!community)
         return;
-    QPointer<ChatWindow> self(this);
     community->addSticker(png, [self](bool ok, const QJsonObject &, const QString &error) {
         if (!self)
             return;

@@ -150,7 +150,8 @@ void ChatWindow::buildLayout()
         button->setAutoDefault(false);
     connectVoiceRecording(this, voice,
                           {voiceAction, input, sendButton, [this](const QByteArray &wav, const QString &kind,
-                                                                  int durationMs) { sendMedia(wav, kind, durationMs); }});
+                                                                  int durationMs) { sendMedia(wav, kind, durationMs); },
+                           [this] { updateSendControls(); }});
 
     pollTimer = new QTimer(this);
     pollTimer->setInterval(PollIntervalMs);

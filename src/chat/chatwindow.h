@@ -106,6 +106,9 @@ public:
     void pickForwardTarget(std::function<void(const ForwardTarget &)> picked);
 
     // ---- Composer (chatcomposer.cpp) ----
+    // Enables and disables the composer's controls from the sends in flight
+    // and the recording bar.
+    void updateSendControls();
     void sendText();
     void sendMedia(const QByteArray &bytes, const QString &kind, int durationMs);
     void sendPictureOrVideo();

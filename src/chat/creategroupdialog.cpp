@@ -2,7 +2,9 @@
 
 #include "app/mainwindow.h"
 #include "app/modal.h"
+#include "chat/chatlistbounds.h"
 #include "theme/themepalette.h"
+#include "ui/textescape.h"
 #include "ui/widgets.h"
 
 #include <QCheckBox>
@@ -27,8 +29,9 @@ QString groupCandidateName(const QJsonObject &user)
 
 void addGroupCandidates(QMap<int, QString> &people, const QJsonObject &reply, int viewerId)
 {
-    for (const QJsonValue &value : reply.value(QLatin1String("users")).toArray()) {
-        const QJsonObject user = value.toObject();
+    const QJsonArray users = reply.value(QLatin1String("users")).toArray();
+    for (qsizetype i = 0; i < std::min<qsizetype>(users.size(), chatbounds::FollowList); ++i) {
+        const QJsonObject user = users.at(i).toObject();
         const int id = user.value(QLatin1String("id")).toInt(0);
         if (id <= 0 || id == viewerId || people.contains(id))
             continue;
@@ -126,7 +129,8 @@ void CreateGroupDialog::buildList()
     } else {
         const QString style = groupCandidateStyle(m_main->m_theme);
         for (auto it = m_people.cbegin(); it != m_people.cend(); ++it) {
-            auto *box = new QCheckBox(it.value(), content);
+            // A name is shown cut, and an "&" in it stays a character.
+            auto *box = new QCheckBox(escapeMnemonic(chatbounds::shownName(it.value())), content);
             box->setStyleSheet(style);
             box->setCursor(Qt::PointingHandCursor);
             m_list->addWidget(box);

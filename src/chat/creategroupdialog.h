@@ -18,7 +18,7 @@ QString groupCandidateName(const QJsonObject &user);
 
 // Adds the users of a follow-list answer to the candidates (id to name): not
 // the viewer, no id of 0 or less, and a user already there keeps the name
-// they came with first.
+// they came with first. The answer is read up to its first 2,000 users.
 void addGroupCandidates(QMap<int, QString> &people, const QJsonObject &reply, int viewerId);
 
 // The style of the member check boxes: dark ink on a light dialog, the

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/modal.h"
 #include "chat/chatforward.h"
+#include "chat/chatlistbounds.h"
 #include "chat/chatwindow.h"
 #include "theme/themepalette.h"
 #include "ui/avatars.h"
@@ -22,11 +23,13 @@ constexpr int IconSide = 34;
 
 enum Role { IdRole = Qt::UserRole, GroupRole = Qt::UserRole + 1, NameRole = Qt::UserRole + 2 };
 
-// The user objects of a list answer that may be offered, in its order.
-QList<ForwardTarget> usableUsers(const QJsonArray &list, int ownId, bool nested)
+// The user objects among the first `bound` entries of a list answer that may
+// be offered, in its order.
+QList<ForwardTarget> usableUsers(const QJsonArray &list, int ownId, bool nested, int bound)
 {
     QList<ForwardTarget> targets;
-    for (const QJsonValue &value : list) {
+    for (qsizetype i = 0; i < std::min<qsizetype>(list.size(), bound); ++i) {
+        const QJsonValue value = list.at(i);
         const QJsonObject user =
             nested ? value.toObject().value(QLatin1String("user")).toObject() : value.toObject();
         const ForwardTarget target = forwardUserTarget(user);
@@ -165,7 +168,8 @@ ForwardTarget forwardUserTarget(const QJsonObject &user)
     ForwardTarget target;
     target.id = user.value(QLatin1String("id")).toInt(0);
     const QString nickname = user.value(QLatin1String("nickname")).toString();
-    target.name = nickname.trimmed().isEmpty() ? user.value(QLatin1String("username")).toString() : nickname;
+    target.name = chatbounds::shownName(nickname.trimmed().isEmpty() ? user.value(QLatin1String("username")).toString()
+                                                                      : nickname);
     target.hasAvatar = user.value(QLatin1String("hasAvatar")).toBool(false);
     target.avatarVersion = user.value(QLatin1String("avatarVersion")).toInt(0);
     return target;
@@ -185,7 +189,7 @@ void collectForwardPeers(ChatWindow &window, ForwardCandidates done)
         const int ownId = self->main->m_currentUser.id;
         if (ok) {
             const QList<ForwardTarget> followed =
-                usableUsers(reply.value(QLatin1String("users")).toArray(), ownId, false);
+                usableUsers(reply.value(QLatin1String("users")).toArray(), ownId, false, chatbounds::FollowList);
             if (!followed.isEmpty()) {
                 done(followed);
                 return;
@@ -197,7 +201,8 @@ void collectForwardPeers(ChatWindow &window, ForwardCandidates done)
             if (!self)
                 return;
             const int ownId = self->main->m_currentUser.id;
-            done(ok ? usableUsers(reply.value(QLatin1String("conversations")).toArray(), ownId, true)
+            done(ok ? usableUsers(reply.value(QLatin1String("conversations")).toArray(), ownId, true,
+                                  chatbounds::Conversations)
                     : QList<ForwardTarget>());
         });
     });

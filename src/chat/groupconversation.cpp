@@ -5,6 +5,8 @@
 #include "chat/chatformat.h"
 #include "chat/chatrowactions.h"
 #include "chat/chatwindow.h"
+#include "chat/chatlistbounds.h"
+#include "chat/chatnamelabel.h"
 #include "chat/groupmembers.h"
 #include "theme/thememenu.h"
 #include "ui/avatars.h"
@@ -22,8 +24,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+// The widths the header card gives its title and its line below, at the
+// window's size.
+constexpr int TitleWidth = 320;
+constexpr int SubtitleWidth = 360;
+
+}  // namespace
+
 GroupConversation::GroupConversation(int groupId, const QString &groupName)
-    : m_groupId(groupId), m_groupName(groupName)
+    : m_groupId(groupId), m_groupName(groupName), m_currentName(groupName)
 {
 }
 
@@ -102,7 +113,9 @@ void GroupConversation::buildHeader(ChatWindow &window, QVBoxLayout *layout)
     cardLayout->setContentsMargins(12, 10, 10, 10);
     cardLayout->setSpacing(10);
 
-    headAvatar = plainLabel(m_groupName.isEmpty() ? QStringLiteral("群") : m_groupName.left(1), "commAvatar", card);
+    // The first character, whole when it lies outside the basic plane.
+    const QString initial = m_groupName.left(!m_groupName.isEmpty() && m_groupName.at(0).isHighSurrogate() ? 2 : 1);
+    headAvatar = plainLabel(m_groupName.isEmpty() ? QStringLiteral("群") : initial, "commAvatar", card);
     headAvatar->setFixedSize(40, 40);
     headAvatar->setAlignment(Qt::AlignCenter);
     drawInitialAvatar(headAvatar, 40, window.theme);
@@ -113,7 +126,9 @@ void GroupConversation::buildHeader(ChatWindow &window, QVBoxLayout *layout)
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(6);
-    titleLabel = plainLabel(m_groupName.isEmpty() ? QStringLiteral("群聊") : m_groupName, "chatTitle", card);
+    titleLabel = plainLabel(QString(), "chatTitle", card);
+    setElidedText(titleLabel, m_groupName.isEmpty() ? QStringLiteral("群聊") : chatbounds::shownName(m_groupName),
+                  TitleWidth);
     muteMark = new QLabel(QStringLiteral("🔕"), card);
     muteMark->setToolTip(QStringLiteral("消息免打扰"));
     muteMark->setStyleSheet(QStringLiteral("QLabel { background:transparent; font-size:11px; }"));
@@ -148,7 +163,7 @@ void GroupConversation::opened(ChatWindow &window)
             return;
         auto &conversation = static_cast<GroupConversation &>(self->conversation());
         conversation.ownerId = reply.value(QLatin1String("ownerId")).toInt(0);
-        conversation.subtitleLabel->setText(groupSubtitle(reply));
+        setElidedText(conversation.subtitleLabel, groupSubtitle(reply), SubtitleWidth);
     });
 }
 
@@ -169,13 +184,14 @@ ChatSender GroupConversation::sender(const ChatMessageFields &message) const
     s.hasAvatar = message.senderHasAvatar;
     s.avatarVersion = message.senderAvatarVersion;
     s.initialsName = message.senderName.isEmpty() ? QStringLiteral("友") : message.senderName;
-    s.shownName = message.senderName;
+    s.shownName = chatbounds::shownName(message.senderName);
     return s;
 }
 
 QString GroupConversation::recallText(const ChatMessageFields &message) const
 {
-    return message.fromMe ? QStringLiteral("你撤回了一条消息") : QStringLiteral("%1 撤回了一条消息").arg(message.senderName);
+    return message.fromMe ? QStringLiteral("你撤回了一条消息")
+                          : QStringLiteral("%1 撤回了一条消息").arg(chatbounds::shownName(message.senderName));
 }
 
 QList<ChatRowAction> GroupConversation::rowActions() const
@@ -187,8 +203,9 @@ QList<ChatRowAction> GroupConversation::rowActions() const
 QList<ForwardTarget> groupForwardUsers(const QJsonObject &following, int ownId)
 {
     QList<ForwardTarget> targets;
-    for (const QJsonValue &value : following.value(QLatin1String("users")).toArray()) {
-        const QJsonObject user = value.toObject();
+    const QJsonArray users = following.value(QLatin1String("users")).toArray();
+    for (qsizetype i = 0; i < std::min<qsizetype>(users.size(), chatbounds::FollowList); ++i) {
+        const QJsonObject user = users.at(i).toObject();
         ForwardTarget target;
         target.id = user.value(QLatin1String("id")).toInt(0);
         if (target.id <= 0 || target.id == ownId)
@@ -196,6 +213,7 @@ QList<ForwardTarget> groupForwardUsers(const QJsonObject &following, int ownId)
         target.name = user.value(QLatin1String("nickname")).toString();
         if (target.name.isEmpty())
             target.name = user.value(QLatin1String("username")).toString();
+        target.name = chatbounds::shownName(target.name);
         targets.append(target);
     }
     return targets;
@@ -204,14 +222,15 @@ QList<ForwardTarget> groupForwardUsers(const QJsonObject &following, int ownId)
 QList<ForwardTarget> groupForwardGroups(const QJsonObject &groups, int currentGroupId)
 {
     QList<ForwardTarget> targets;
-    for (const QJsonValue &value : groups.value(QLatin1String("groups")).toArray()) {
-        const QJsonObject group = value.toObject();
+    const QJsonArray list = groups.value(QLatin1String("groups")).toArray();
+    for (qsizetype i = 0; i < std::min<qsizetype>(list.size(), chatbounds::Groups); ++i) {
+        const QJsonObject group = list.at(i).toObject();
         ForwardTarget target;
         target.id = group.value(QLatin1String("id")).toInt(0);
         if (target.id <= 0 || target.id == currentGroupId)
             continue;
         target.isGroup = true;
-        target.name = group.value(QLatin1String("name")).toString();
+        target.name = chatbounds::shownName(group.value(QLatin1String("name")).toString());
         if (target.name.isEmpty())
             target.name = QStringLiteral("群聊");
         targets.append(target);
@@ -265,9 +284,12 @@ void GroupConversation::showGroupMenu(ChatWindow &window)
 
     QPointer<ChatWindow> self(&window);
     QAction *chosen = modal::execMenu(menu, more->mapToGlobal(QPoint(0, more->height())));
+    // Gone with the window: the menu, its actions and this conversation.
+    if (!self || !menu)
+        return;
     const bool muteChecked = chosen == mute && mute->isChecked();
     delete menu.data();
-    if (!chosen || !self)
+    if (!chosen)
         return;
     if (chosen == mute) {
         window.setMuted(muteChecked);
@@ -314,20 +336,24 @@ void GroupConversation::rename(ChatWindow &window)
     CommunityClient *client = window.client();
     if (!client)
         return;
+    // The dialog belongs to the window; when the window goes while it is
+    // open, so do the dialog and this conversation.
+    const QPointer<ChatWindow> self(&window);
     QPointer<QInputDialog> ask = new QInputDialog(&window);
     ask->setWindowTitle(QStringLiteral("改群名"));
     ask->setLabelText(QStringLiteral("新的群名"));
     ask->setInputMode(QInputDialog::TextInput);
     ask->setTextEchoMode(QLineEdit::Normal);
-    ask->setTextValue(titleLabel->text());
+    ask->setTextValue(m_currentName.isEmpty() ? QStringLiteral("群聊") : m_currentName);
     const int result = modal::exec(ask);
-    const QString name = ask ? ask->textValue().trimmed() : QString();
-    delete ask.data();
-    if (result != QDialog::Accepted || name.isEmpty())
+    if (!self || !ask)
         return;
-    QPointer<ChatWindow> self(&window);
-    QPointer<QLabel> title(titleLabel);
-    client->renameGroup(m_groupId, name, [self, title, name](bool ok, const QJsonObject &reply, const QString &error) {
+    const QString name = ask->textValue().trimmed();
+    delete ask.data();
+    client = window.client();
+    if (result != QDialog::Accepted || name.isEmpty() || !client)
+        return;
+    client->renameGroup(m_groupId, name, [self, name](bool ok, const QJsonObject &reply, const QString &error) {
         if (!self)
             return;
         if (!ok) {
@@ -336,8 +362,9 @@ void GroupConversation::rename(ChatWindow &window)
         }
         // The name as the service now keeps it.
         const QJsonValue stored = reply.value(QLatin1String("name"));
-        if (title)
-            title->setText(stored.isString() ? stored.toString() : name);
+        auto &conversation = static_cast<GroupConversation &>(self->conversation());
+        conversation.m_currentName = stored.isString() ? stored.toString() : name;
+        setElidedText(conversation.titleLabel, chatbounds::shownName(conversation.m_currentName), TitleWidth);
     });
 }
 
@@ -349,9 +376,12 @@ void GroupConversation::endMembership(ChatWindow &window, bool disband)
     const QString title = disband ? QStringLiteral("解散群聊") : QStringLiteral("退出群聊");
     const QString question = disband ? QStringLiteral("解散后所有消息都会删除，确定吗？")
                                      : QStringLiteral("退出后就看不到这个群的消息了，确定吗？");
-    if (modal::question(&window, title, question) != QMessageBox::Yes)
+    const QPointer<ChatWindow> self(&window);
+    if (modal::question(&window, title, question) != QMessageBox::Yes || !self)
         return;
-    QPointer<ChatWindow> self(&window);
+    client = window.client();
+    if (!client)
+        return;
     JsonCallback done = [self, title](bool ok, const QJsonObject &, const QString &error) {
         if (!self)
             return;

@@ -10,7 +10,8 @@ class QLabel;
 // following list and the group list: users with an id above 0 that are not
 // the own user, named by their nickname unless it is empty, then by their
 // user name; groups with an id above 0 but the current one, "群聊" when
-// they have no name. Each in the answer's order.
+// they have no name. Each in the answer's order, from its first 2,000 users
+// or 1,000 groups, the names cut for display.
 QList<ForwardTarget> groupForwardUsers(const QJsonObject &following, int ownId);
 QList<ForwardTarget> groupForwardGroups(const QJsonObject &groups, int currentGroupId);
 
@@ -72,5 +73,6 @@ public:
 
 private:
     int m_groupId = 0;
-    QString m_groupName;
+    QString m_groupName;    // as the window was opened with it
+    QString m_currentName;  // whole, as last renamed; the title shows it cut
 };

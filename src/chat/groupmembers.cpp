@@ -2,6 +2,8 @@
 
 #include "app/mainwindow.h"
 #include "app/modal.h"
+#include "chat/chatlistbounds.h"
+#include "chat/chatnamelabel.h"
 #include "ui/widgets.h"
 
 #include <QHBoxLayout>
@@ -14,8 +16,9 @@
 QList<GroupMember> groupMembersFrom(const QJsonObject &reply)
 {
     QList<GroupMember> members;
-    for (const QJsonValue &value : reply.value(QLatin1String("members")).toArray()) {
-        const QJsonObject object = value.toObject();
+    const QJsonArray list = reply.value(QLatin1String("members")).toArray();
+    for (qsizetype i = 0; i < std::min<qsizetype>(list.size(), chatbounds::GroupMembers); ++i) {
+        const QJsonObject object = list.at(i).toObject();
         GroupMember member;
         member.id = object.value(QLatin1String("id")).toInt(0);
         member.name = object.value(QLatin1String("nickname")).toString().trimmed();
@@ -23,6 +26,7 @@ QList<GroupMember> groupMembersFrom(const QJsonObject &reply)
             member.name = object.value(QLatin1String("username")).toString().trimmed();
         if (member.name.isEmpty())
             continue;
+        member.name = chatbounds::shownName(member.name);
         member.hasAvatar = object.value(QLatin1String("hasAvatar")).toBool(false);
         member.avatarVersion = object.value(QLatin1String("avatarVersion")).toInt(0);
         members.append(member);
@@ -35,16 +39,17 @@ QString groupSubtitle(const QJsonObject &reply)
     const int ownerId = reply.value(QLatin1String("ownerId")).toInt(0);
     const QJsonArray members = reply.value(QLatin1String("members")).toArray();
     QString ownerName;
-    for (const QJsonValue &value : members) {
-        const QJsonObject member = value.toObject();
+    for (qsizetype i = 0; i < std::min<qsizetype>(members.size(), chatbounds::GroupMembers); ++i) {
+        const QJsonObject member = members.at(i).toObject();
         if (member.value(QLatin1String("id")).toInt(0) == ownerId) {
             ownerName = member.value(QLatin1String("nickname")).toString();
             break;
         }
     }
-    return QStringLiteral("%1 人%2")
-        .arg(members.size())
-        .arg(ownerName.isEmpty() ? QString() : QStringLiteral(" · 群主：") + ownerName);
+    // The count is the service's whole list, though only its first members are read.
+    return QStringLiteral("%1 人%2").arg(QString::number(members.size()),
+                                        ownerName.isEmpty() ? QString()
+                                                            : QStringLiteral(" · 群主：") + chatbounds::shownName(ownerName));
 }
 
 GroupMembersDialog::GroupMembersDialog(MainWindow *main, QWidget *parent, int groupId, int viewerId,
@@ -78,7 +83,9 @@ GroupMembersDialog::GroupMembersDialog(MainWindow *main, QWidget *parent, int gr
             main->refreshAvatar(member.id, true, member.avatarVersion, avatar, 32);
         main->makeProfileClickable(avatar, member.id);
         const bool owner = member.id == ownerId;
-        QLabel *name = plainLabel(owner ? member.name + QStringLiteral("  · 群主") : member.name, "commAuthor", row);
+        QLabel *name = plainLabel(QString(), "commAuthor", row);
+        // As wide as the row leaves beside the avatar and "移出".
+        setElidedText(name, owner ? member.name + QStringLiteral("  · 群主") : member.name, 200);
         main->makeProfileClickable(name, member.id);
         rowLayout->addWidget(avatar, 0, Qt::AlignVCenter);
         rowLayout->addWidget(name, 1, Qt::AlignVCenter);
@@ -105,15 +112,21 @@ GroupMembersDialog::GroupMembersDialog(MainWindow *main, QWidget *parent, int gr
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void GroupMembersDialog::removeMember(const GroupMember &member)
+void GroupMembersDialog::removeMember(const GroupMember &asked)
 {
+    // The dialog, and the button whose connection holds `asked`, may go
+    // while the question is open.
+    const GroupMember member = asked;
+    const QPointer<GroupMembersDialog> self(this);
+    if (!m_main->m_community)
+        return;
+    if (modal::question(this, QStringLiteral("移出成员"), QStringLiteral("把「%1」移出群聊？").arg(member.name))
+            != QMessageBox::Yes
+        || !self)
+        return;
     CommunityClient *client = m_main->m_community;
     if (!client)
         return;
-    if (modal::question(this, QStringLiteral("移出成员"), QStringLiteral("把「%1」移出群聊？").arg(member.name))
-        != QMessageBox::Yes)
-        return;
-    QPointer<GroupMembersDialog> self(this);
     const QPointer<QWidget> row = rows.value(member.id);
     client->kickGroupMember(m_groupId, member.id, [self, row](bool ok, const QJsonObject &, const QString &error) {
         if (!self)

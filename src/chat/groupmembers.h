@@ -17,17 +17,18 @@ class QVBoxLayout;
 struct GroupMember
 {
     int id = 0;
-    QString name;  // the trimmed nickname, else the trimmed username
+    QString name;  // the trimmed nickname, else the trimmed username; cut for display
     bool hasAvatar = false;
     int avatarVersion = 0;
 };
 
-// The members that get a row, in the answer's order: every member with a name.
+// The members that get a row, in the answer's order: every member with a
+// name among the answer's first 2,000.
 QList<GroupMember> groupMembersFrom(const QJsonObject &reply);
 
 // The header's line under the group's name: "%1 人" with the number of
 // members, followed by " · 群主：" and the owner's nickname when a member with
-// the owner's id has a non-empty one.
+// the owner's id (among the first 2,000) has a non-empty one.
 QString groupSubtitle(const QJsonObject &reply);
 
 // The member dialog: one row per member with avatar and name (both open the

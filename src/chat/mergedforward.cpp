@@ -5,6 +5,7 @@
 #include "app/modal.h"
 #include "chat/chatforward.h"
 #include "chat/chatformat.h"
+#include "chat/chatlistbounds.h"
 #include "chat/chatwindow.h"
 #include "chat/mergedforwardtext.h"
 #include "theme/themepalette.h"
@@ -22,6 +23,8 @@ namespace {
 
 const QString Title = QStringLiteral("合并转发");
 constexpr int ThumbnailSide = 40;
+// A message is listed as far as a bubble would show it.
+constexpr int PreviewUnits = 5000;
 
 // The messages picked for one merged forward, from the selection until the send.
 struct Selection
@@ -96,14 +99,15 @@ std::shared_ptr<Selection> chooseMessages(ChatWindow &window)
     addDialogButtons(dialog, layout, QStringLiteral("合并转发"));
 
     const bool online = window.client() && window.client()->hasToken();
+    const QString peer = chatbounds::shownName(window.name);
     for (auto it = window.messages.cbegin(); it != window.messages.cend(); ++it) {
         const QJsonObject &message = it.value();
         const QString preview = chatMessagePreview(message);
         if (message.value(QLatin1String("recalled")).toBool(false) || preview.trimmed().isEmpty())
             continue;
         const bool own = message.value(QLatin1String("fromMe")).toBool(false);
-        auto *item = new QListWidgetItem((own ? QStringLiteral("我") : window.name) + QStringLiteral("：") + preview,
-                                         list);
+        auto *item = new QListWidgetItem(
+            (own ? QStringLiteral("我") : peer) + QStringLiteral("：") + cutWithEllipsis(preview, PreviewUnits), list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setData(Qt::UserRole, it.key());

@@ -122,8 +122,11 @@ void PrivateConversation::showMoreMenu(ChatWindow &window)
     muteAction->setChecked(window.muted());
     resetWallpaperAction->setEnabled(window.hasStoredWallpaper());
     QPushButton *more = window.moreButton;
+    // The menu belongs to the "⋯" button; the window, and this conversation
+    // with it, may go while it is open.
+    const QPointer<ChatWindow> self(&window);
     QAction *chosen = modal::execMenu(moreMenu, more->mapToGlobal(QPoint(0, more->height() + 4)));
-    if (!chosen)
+    if (!self || !chosen)
         return;
     if (chosen == searchAction)
         window.main->openChatSearchDialog(m_peerId, m_peerName, window.rows, window.scrollArea, window.column);

@@ -40,6 +40,7 @@ struct Guarded
     QPointer<QAction> voiceAction;
     QPointer<QLineEdit> input;
     QPointer<QPushButton> composerSend;
+    std::function<void()> controlsChanged;
 
     bool alive() const { return window && bar && label && levelBars && timer && recorder; }
 
@@ -51,6 +52,8 @@ struct Guarded
             input->setEnabled(enabled);
         if (composerSend)
             composerSend->setEnabled(enabled);
+        if (controlsChanged)
+            controlsChanged();
     }
 
     // Back to idle after "取消" or "发送".
@@ -163,7 +166,8 @@ void connectVoiceRecording(QWidget *window, const VoiceRecordControls &controls,
 {
     const Guarded g{window,           controls.bar,          controls.label,
                     controls.levelBars, controls.timer,      controls.recorder,
-                    composer.voiceAction, composer.input,    composer.sendButton};
+                    composer.voiceAction, composer.input,    composer.sendButton,
+                    composer.controlsChanged};
     if (composer.voiceAction)
         QObject::connect(composer.voiceAction, &QAction::triggered, window, [g] { startRecording(g); });
     QObject::connect(controls.timer, &QTimer::timeout, window, [g] { tickRecording(g); });

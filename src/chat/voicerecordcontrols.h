@@ -40,6 +40,11 @@ struct VoiceComposer
     QPushButton *sendButton = nullptr;  // the composer's own send button
     // The window's media send helper: (WAV bytes, kind "voice", duration in ms).
     std::function<void(const QByteArray &, const QString &, int)> sendMedia;
+    // When set, runs each time a recording starts or ends, once the bar has
+    // been shown or hidden and the three controls above set: the window
+    // then sets its composer from all it knows (a send still out keeps its
+    // control disabled).
+    std::function<void()> controlsChanged;
 };
 
 VoiceRecordControls buildVoiceRecordControls(QWidget *window);

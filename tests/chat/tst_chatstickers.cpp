@@ -1,10 +1,12 @@
 // The emoji tab and "我的表情" of the private chat against the fake service:
 // loading on the first showing only, the five-column grid, adding, sending
-// and deleting stickers, their failures, and the emoji inserted at the cursor.
+// and deleting stickers, their failures, and the emoji inserted at the cursor;
+// a group window given hostile sticker lists and pictures.
 
 #include "chat/chatemoji.h"
-#include "chat/chatfixture.h"
 #include "chat/chatpictures.h"
+#include "chat/groupchatfixture.h"
+#include "ui/pictures.h"
 
 #include <QBuffer>
 #include <QGridLayout>
@@ -43,12 +45,17 @@ private slots:
     void failuresAreReported();
     void emojiGoesToTheCursor();
     void panelKeepsTheNewestInView();
+    void hostileListsAreBounded_data();
+    void hostileListsAreBounded();
+    void oversizedPicturesShowNoIcon();
+    void pickedPictureIsSizeCheckedFirst_data();
+    void pickedPictureIsSizeCheckedFirst();
 
 private:
     int stickerListRequests() const { return f.requestsTo("GET", QStringLiteral("/api/stickers")); }
     ChatWindow *openStickers();
 
-    ChatFixture f;
+    GroupChatFixture f;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -338,6 +345,87 @@ void TestChatStickers::panelKeepsTheNewestInView()
     QTRY_COMPARE(chat->height(), 600);
     QTest::qWait(50);
     QCOMPARE(bar->value(), place);
+}
+
+void TestChatStickers::hostileListsAreBounded_data()
+{
+    QTest::addColumn<int>("distinct");  // different ids among the 10,000 entries
+    QTest::addColumn<int>("buttons");
+    QTest::newRow("10,000 stickers") << 10000 << 300;
+    QTest::newRow("one sticker 10,000 times") << 1 << 1;
+}
+
+// A group window reads its stickers at opening: of a list of 10,000 only
+// the first 300 get a button and a download, and an id repeated gets one.
+void TestChatStickers::hostileListsAreBounded()
+{
+    QFETCH(int, distinct);
+    QFETCH(int, buttons);
+    const int real = f.service->addSticker(f.alice, pngBytes(Qt::cyan));
+    QJsonArray list;
+    for (int i = 0; i < 10000; ++i)
+        list.append(QJsonObject{{"id", i % distinct == 0 ? real : 100000 + i % distinct}});
+    f.service->scriptOnce("GET", QStringLiteral("/api/stickers"),
+                          FakeHttpServer::jsonReply(200, {{"ok", true}, {"stickers", list}}));
+    int downloads = 0;
+    connect(f.service, &FakeHttpServer::requestReceived, this, [&downloads](const FakeHttpServer::RecordedRequest &r) {
+        downloads += r.path.startsWith(QLatin1String("/api/stickers/")) && r.path.endsWith(QLatin1String("/image"));
+    });
+    ChatWindow *chat = f.openGroup();
+    QVERIFY(chat);
+    QTRY_COMPARE(stickerButtons(chat).size(), buttons);
+    QTRY_COMPARE(downloads, buttons);
+    QTRY_VERIFY(chat->stickerCache.contains(real));
+    QTest::qWait(300);
+    QCOMPARE(downloads, buttons);
+    QCOMPARE(chat->stickerGrid->findChildren<QWidget *>().size(), buttons);
+    QVERIFY(!stickerButtons(chat).first()->icon().isNull());
+}
+
+// Sticker pictures go through the guarded decoder: one that declares more
+// than 4096 pixels on a side is never decoded and leaves its button blank.
+void TestChatStickers::oversizedPicturesShowNoIcon()
+{
+    QImage huge(kServicePictureMaxSide + 1, 8, QImage::Format_Mono);
+    huge.fill(1);
+    const int wide = f.service->addSticker(f.alice, encodedPicture(huge, "PNG"));
+    const int plain = f.service->addSticker(f.alice, pngBytes(Qt::green));
+    ChatWindow *chat = openStickers();
+    QVERIFY(chat);
+    QTRY_VERIFY(chat->stickerCache.contains(wide) && chat->stickerCache.contains(plain));
+    QTRY_VERIFY(!stickerButtons(chat).last()->icon().isNull());
+    QVERIFY(stickerButtons(chat).first()->icon().isNull());
+}
+
+void TestChatStickers::pickedPictureIsSizeCheckedFirst_data()
+{
+    QTest::addColumn<qint64>("fileSize");  // a small PNG padded with zeros to this size
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("at the limit") << kPickedPictureMaxBytes << true;
+    QTest::newRow("one byte more") << kPickedPictureMaxBytes + 1 << false;
+}
+
+// A picture file larger than the limit for picked pictures is refused by
+// its size, before it is read, whatever it holds.
+void TestChatStickers::pickedPictureIsSizeCheckedFirst()
+{
+    QFETCH(qint64, fileSize);
+    QFETCH(bool, accepted);
+    ChatWindow *chat = openStickers();
+    QVERIFY(chat);
+    const QString path = m_dir->filePath(QStringLiteral("padded.png"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(pngBytes(QSize(40, 40), Qt::blue)) > 0);
+        QVERIFY(file.resize(fileSize));
+    }
+    f.files = {path};
+    f.dialogResult = QDialog::Rejected;
+    chat->addStickerFromImage();
+    QCOMPARE(f.boxes(modal::Kind::Dialog, QStringLiteral("把这张图裁成表情")), int(accepted));
+    QCOMPARE(f.boxes(modal::Kind::Warning, QStringLiteral("添加表情"), QStringLiteral("这张图片读不出来。")),
+             int(!accepted));
 }
 
 LOOMERY_TEST_MAIN(TestChatStickers)

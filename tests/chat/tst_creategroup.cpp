@@ -9,6 +9,7 @@
 #include "support/colourcontrast.h"
 #include "theme/themepalette.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -49,6 +50,8 @@ private slots:
     void checkBoxesReadableInEveryTheme_data();
     void checkBoxesReadableInEveryTheme();
     void dialogListsFollowingAndFollowers();
+    void outsideNamesShowAsTheyAre();
+    void hostileListsAreBounded();
     void refusals_data();
     void refusals();
     void failedLists_data();
@@ -178,6 +181,56 @@ void TestCreateGroup::dialogListsFollowingAndFollowers()
     QCOMPARE(maxLength, 24);
     QVERIFY(createIsDefault);
     QVERIFY(nameFocused);
+}
+
+// A name with "&" reads the same on the check box and to a screen reader
+// (no shortcut is made of it); a very long one is cut for display, while
+// the id is what creating sends.
+void TestCreateGroup::outsideNamesShowAsTheyAre()
+{
+    const QString longName = QString(300, QChar(u'长'));
+    f.service->scriptOnce("GET", QStringLiteral("/api/me/following"),
+                          FakeHttpServer::jsonReply(200, {{"ok", true},
+                                                          {"users", QJsonArray{QJsonObject{{"id", 41}, {"nickname", "A&B"}},
+                                                                               QJsonObject{{"id", 42}, {"nickname", longName}}}}}));
+    QString ampersand;
+    QKeySequence shortcut;
+    QString cut;
+    inDialog([&](CreateGroupDialog *dialog) {
+        QTRY_VERIFY(dialog->listed());
+        ampersand = QAccessible::queryAccessibleInterface(dialog->boxes.value(41))->text(QAccessible::Name);
+        shortcut = dialog->boxes.value(41)->shortcut();
+        cut = dialog->boxes.value(42)->text();
+    });
+    QCOMPARE(ampersand, QStringLiteral("A&B"));
+    QVERIFY(shortcut.isEmpty());
+    QCOMPARE(cut, longName.left(200) + QStringLiteral("…"));
+}
+
+// Following and follower lists of 10,000 each: the first 2,000 of each
+// become candidates.
+void TestCreateGroup::hostileListsAreBounded()
+{
+    for (const QString &list : {QStringLiteral("following"), QStringLiteral("followers")}) {
+        QJsonArray users;
+        const int base = list == QLatin1String("following") ? 100000 : 200000;
+        for (int i = 0; i < 10000; ++i)
+            users.append(QJsonObject{{"id", base + i}, {"nickname", QStringLiteral("%1 %2").arg(list).arg(i)}});
+        f.service->scriptOnce("GET", QStringLiteral("/api/me/") + list,
+                              FakeHttpServer::jsonReply(200, {{"ok", true}, {"users", users}}));
+    }
+    qsizetype boxes = 0;
+    bool lastTaken = false;
+    bool firstLeft = true;
+    inDialog([&](CreateGroupDialog *dialog) {
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->listed(), 20000);
+        boxes = dialog->findChildren<QCheckBox *>().size();
+        lastTaken = dialog->boxes.contains(100000 + 1999) && dialog->boxes.contains(200000 + 1999);
+        firstLeft = dialog->boxes.contains(100000 + 2000) || dialog->boxes.contains(200000 + 2000);
+    });
+    QCOMPARE(boxes, 4000);
+    QVERIFY(lastTaken);
+    QVERIFY(!firstLeft);
 }
 
 void TestCreateGroup::refusals_data()

@@ -148,6 +148,26 @@ void TestGroupActions::forwardTargets_data()
                                              QJsonObject{{"id", 12}, {"name", ""}},
                                              QJsonObject{{"id", 0}, {"name", "坏的"}}}}}
         << QStringList{"g11:诗社", "g12:群聊"};
+    const QString longName(300, QChar(u'长'));
+    QTest::newRow("long names cut for display")
+        << QJsonObject{{"users", QJsonArray{QJsonObject{{"id", 2}, {"nickname", longName}}}}}
+        << QJsonObject{{"groups", QJsonArray{QJsonObject{{"id", 11}, {"name", longName}}}}}
+        << QStringList{"u2:" + longName.left(200) + "…", "g11:" + longName.left(200) + "…"};
+    // The first 2,000 users and 1,000 groups of lists of 10,000 each.
+    QJsonArray users, manyGroups;
+    QStringList taken;
+    for (int i = 0; i < 10000; ++i) {
+        users.append(QJsonObject{{"id", 100 + i}, {"nickname", QString::number(i)}});
+        if (i < 2000)
+            taken.append(QStringLiteral("u%1:%2").arg(100 + i).arg(i));
+    }
+    for (int i = 0; i < 10000; ++i) {
+        manyGroups.append(QJsonObject{{"id", 100000 + i}, {"name", QString::number(i)}});
+        if (i < 1000)
+            taken.append(QStringLiteral("g%1:%2").arg(100000 + i).arg(i));
+    }
+    QTest::newRow("lists of 10,000 bounded") << QJsonObject{{"users", users}} << QJsonObject{{"groups", manyGroups}}
+                                             << taken;
 }
 
 void TestGroupActions::forwardTargets()

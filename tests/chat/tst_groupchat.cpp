@@ -14,10 +14,12 @@
 #include "support/colourcontrast.h"
 #include "theme/themepalette.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QJsonArray>
+#include <QTextDocumentFragment>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -167,21 +169,34 @@ void TestGroupChat::windowLooksAsNamed_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("header");  // the header card's title, whole or elided to fit
     QTest::addColumn<QString>("initial");
-    QTest::newRow("named") << "读书会" << "读书会" << "读";
-    QTest::newRow("empty name") << "" << "群聊" << "群";
+    QTest::newRow("named") << "读书会" << "读书会" << "读书会" << "读";
+    QTest::newRow("empty name") << "" << "群聊" << "群聊" << "群";
+    const QString longName = QString(300, QChar(u'长'));
+    QTest::newRow("long name cut in the header") << longName << longName << longName.left(200) + "…" << "长";
+    QTest::newRow("first character outside the basic plane")
+        << QString::fromUtf16(u"🎉派对") << QString::fromUtf16(u"🎉派对")
+        << QString::fromUtf16(u"🎉派对") << QString::fromUtf16(u"🎉");
 }
 
 void TestGroupChat::windowLooksAsNamed()
 {
     QFETCH(QString, name);
     QFETCH(QString, title);
+    QFETCH(QString, header);
     QFETCH(QString, initial);
     ChatWindow *chat = f.openGroup(0, name);
     QVERIFY(chat);
     GroupConversation &group = f.conversation(chat);
     QCOMPARE(chat->windowTitle(), title);
-    QCOMPARE(group.titleLabel->text(), title);
+    if (group.titleLabel->text() != header) {
+        // Elided to fit the card; the tool tip and a screen reader have it all.
+        const QString shown = group.titleLabel->text();
+        QVERIFY2(shown.endsWith(QStringLiteral("…")) && header.startsWith(shown.chopped(1)), qPrintable(shown));
+        QCOMPARE(QTextDocumentFragment::fromHtml(group.titleLabel->toolTip()).toPlainText(), header);
+        QCOMPARE(QAccessible::queryAccessibleInterface(group.titleLabel)->text(QAccessible::Name), header);
+    }
     QVERIFY(showsInitials(group.headAvatar, initial, 40, f.window->m_theme));
     QVERIFY(!showsInitials(group.headAvatar, initial == QStringLiteral("群") ? QStringLiteral("读") : QStringLiteral("群"), 40, f.window->m_theme));
     QCOMPARE(chat->objectName(), QStringLiteral("groupChatDialog"));
@@ -237,6 +252,9 @@ void TestGroupChat::subtitle_data()
         << "2 人";
     QTest::newRow("no owner id matches id 0")
         << QJsonObject{{"members", QJsonArray{QJsonObject{{"nickname", "无名"}}, bob}}} << "2 人 · 群主：无名";
+    QTest::newRow("placeholders in the owner's name stay text")
+        << QJsonObject{{"ownerId", 1}, {"members", QJsonArray{QJsonObject{{"id", 1}, {"nickname", "%2 %1"}}}}}
+        << "1 人 · 群主：%2 %1";
     QTest::newRow("first match wins")
         << QJsonObject{{"ownerId", 2}, {"members", QJsonArray{bob, QJsonObject{{"id", 2}, {"nickname", "又一个"}}}}}
         << "2 人 · 群主：阿博";
@@ -467,7 +485,13 @@ void TestGroupChat::rowsNameTheirSenders()
                           {"kind", "text"}, {"body", "我说的"}};
     const QJsonObject merged{{"id", 15}, {"senderId", f.carol}, {"senderName", "小卡"}, {"kind", "text"},
                              {"body", "【合并转发】和阿博的聊天记录\n阿博：在吗"}};
-    f.scriptMessages({withAvatar, nameless, withoutAvatar, own, merged});
+    // A very long name is cut where it shows, above the bubble and in a
+    // recall notice.
+    const QString longName = QStringLiteral("%1") + QString(300, QChar(u'长'));
+    const QString shownName = longName.left(200) + QStringLiteral("…");
+    const QJsonObject longNamed{{"id", 16}, {"senderId", 77}, {"senderName", longName}, {"kind", "text"}, {"body", "长名"}};
+    const QJsonObject recalled{{"id", 17}, {"senderId", 77}, {"senderName", longName}, {"recalled", true}};
+    f.scriptMessages({withAvatar, nameless, withoutAvatar, own, merged, longNamed, recalled});
     ChatWindow *chat = f.openGroup();
     QVERIFY(chat);
 
@@ -491,6 +515,8 @@ void TestGroupChat::rowsNameTheirSenders()
     QCOMPARE(nameLabels(13), QStringList{QStringLiteral("小卡")});
     QCOMPARE(avatar(14)->property("profileUserId").toInt(), f.alice);
     QCOMPARE(nameLabels(14), QStringList());
+    QCOMPARE(nameLabels(16), QStringList{shownName});
+    QCOMPARE(recallTipOf(chat, 17), shownName + QStringLiteral(" 撤回了一条消息"));
 
     // No merged-forward card and no read marks in a group.
     QVERIFY(!chat->column->findChild<QPushButton *>(QStringLiteral("mergedForwardCard")));

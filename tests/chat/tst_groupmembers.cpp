@@ -11,6 +11,7 @@
 #include "messages/chatsettings.h"
 #include "theme/themestyle.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QInputDialog>
 #include <QPainter>
@@ -35,6 +36,7 @@ private slots:
     void memberNames();
     void memberDialogOfTheOwner();
     void memberDialogOfAMember();
+    void hostileMemberListIsBounded();
     void removingAMember();
     void failedMemberListIsReported();
     void leavingAndDisbanding_data();
@@ -224,6 +226,8 @@ void TestGroupMembers::memberNames_data()
     QTest::newRow("blank nickname: username") << QJsonObject{{"id", 5}, {"nickname", "  "}, {"username", " dave "}}
                                               << "dave";
     QTest::newRow("neither") << QJsonObject{{"id", 5}, {"nickname", ""}, {"username", " "}} << "";
+    QTest::newRow("long nickname cut for display")
+        << QJsonObject{{"id", 5}, {"nickname", QString(10000, QChar(u'长'))}} << QString(200, QChar(u'长')) + "…";
 }
 
 void TestGroupMembers::memberNames()
@@ -284,6 +288,59 @@ void TestGroupMembers::memberDialogOfAMember()
     });
     QCOMPARE(rows, 3);
     QCOMPARE(removable, 0);
+}
+
+// A member list of 10,000 from the service: the header counts them all, the
+// dialog lists the first 2,000 (one avatar download each at most) and the
+// owner's name in the header is cut for display.
+void TestGroupMembers::hostileMemberListIsBounded()
+{
+    const QString longName = QStringLiteral("%1群主") + QString(500, QChar(u'名'));
+    QJsonArray members{QJsonObject{{"id", f.alice}, {"nickname", longName}, {"hasAvatar", true}}};
+    for (int i = 1; i < 10000; ++i)
+        members.append(QJsonObject{{"id", 50000 + i},
+                                   {"nickname", i == 1 ? longName : QStringLiteral("成员 %1").arg(i)},
+                                   {"hasAvatar", true}});
+    const QJsonObject reply{{"ok", true}, {"ownerId", f.alice}, {"members", members}};
+    for (int i = 0; i < 2; ++i)
+        f.service->scriptOnce("GET", f.groupPath("members"), FakeHttpServer::jsonReply(200, reply));
+    int avatars = 0;
+    connect(f.service, &FakeHttpServer::requestReceived, this, [&avatars](const FakeHttpServer::RecordedRequest &r) {
+        avatars += r.path.startsWith(QLatin1String("/api/users/")) && r.path.endsWith(QLatin1String("/avatar"));
+    });
+    ChatWindow *chat = f.openGroup();
+    QVERIFY(chat);
+    // Elided to fit the header; a screen reader has it whole.
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.conversation(chat).subtitleLabel)->text(QAccessible::Name),
+             QStringLiteral("10000 人 · 群主：") + longName.left(200) + QStringLiteral("…"));
+    QCOMPARE(chat->width(), 520);
+    QVERIFY(f.conversation(chat).subtitleLabel->text().startsWith(QStringLiteral("10000 人 · 群主：%1群主")));
+    const int before = avatars;
+    int rows = 0;
+    int removable = 0;
+    int widgets = 0;
+    QString ownerRow;
+    inMemberDialog(chat, [&](GroupMembersDialog *dialog) {
+        rows = int(dialog->rows.size());
+        removable = int(dialog->removeButtons.size());
+        widgets = int(dialog->findChildren<QWidget *>().size());
+        QLabel *owner = dialog->rows.value(f.alice)->findChild<QLabel *>(QStringLiteral("commAuthor"));
+        ownerRow = QAccessible::queryAccessibleInterface(owner)->text(QAccessible::Name);
+        // Elided to the row: the dialog keeps its width, and "移出" beside
+        // a long name stays in view.
+        QPushButton *remove = dialog->removeButtons.value(50001);
+        QTRY_VERIFY(remove->isVisible());
+        QCOMPARE(dialog->width(), 380);
+        const int right = remove->mapTo(dialog, QPoint(remove->width(), 0)).x();
+        QVERIFY2(right <= dialog->width(), qPrintable(QString::number(right)));
+        QVERIFY(!dialog->rows.contains(50000 + 2000));
+    });
+    QCOMPARE(rows, 2000);
+    QCOMPARE(removable, 1999);
+    QVERIFY2(widgets < 2000 * 5 + 50, qPrintable(QString::number(widgets)));
+    QCOMPARE(ownerRow, longName.left(200) + QStringLiteral("…  · 群主"));
+    QTest::qWait(300);
+    QVERIFY2(avatars - before <= 2000, qPrintable(QString::number(avatars - before)));
 }
 
 void TestGroupMembers::removingAMember()

@@ -8,6 +8,7 @@
 #include "chat/chatpictures.h"
 #include "chat/groupchatfixture.h"
 #include "chat/voicebubble.h"
+#include "chat/voicecapture.h"
 #include "chat/voicerecorder.h"
 #include "fakes/fakeaudiodevice.h"
 #include "platform/alsaplayer.h"
@@ -29,9 +30,6 @@ private slots:
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
-    // Records about 2.7 s from a fake microphone through the window's voice
-    // action and presses the bar's "发送"; the WAV that should go out.
-    QByteArray recordAndSend(ChatWindow *chat);
 
     GroupChatFixture f;
     QTemporaryDir m_dir;
@@ -60,22 +58,6 @@ QString TestMediaSends::writeFile(const QString &name, const QByteArray &bytes)
     return path;
 }
 
-QByteArray TestMediaSends::recordAndSend(ChatWindow *chat)
-{
-    const QByteArray pcm = fakeaudio::patternPcm(3 * 1600 + 100);
-    const QString raw = writeFile(QStringLiteral("mic.raw"), pcm);
-    fakeaudio::useCaptureFromFile(raw, pcm.size() / 2);
-    chat->voice.recorder->setClock([this] { return m_now; });
-    chat->voiceAction->trigger();
-    if (!chat->voice.bar->isVisible() || chat->sendButton->isEnabled())
-        return QByteArray();
-    m_now += 2'700;
-    if (!QTest::qWaitFor([&raw] { return fakeaudio::inputConsumed(raw); }, 10000))
-        return QByteArray();
-    chat->voice.sendButton->click();
-    return wavFromPcm(pcm);
-}
-
 void TestMediaSends::sentMediaShowAtOnce_data()
 {
     QTest::addColumn<bool>("group");
@@ -99,7 +81,7 @@ void TestMediaSends::sentMediaShowAtOnce()
     QByteArray sent;
     int durationMs = 0;
     if (kind == QLatin1String("voice")) {
-        sent = recordAndSend(chat);
+        sent = recordAndSendVoice(chat, m_dir.filePath(QStringLiteral("mic.raw")), m_now);
         QVERIFY(!sent.isEmpty());
         durationMs = 2700;
     } else {

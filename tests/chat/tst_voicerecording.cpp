@@ -47,9 +47,9 @@ struct ChatWindow
         layout->addWidget(controls.bar);
         controls.recorder->setClock(std::move(clock));
         connectVoiceRecording(window, controls,
-                              {voiceAction, input, send, [this](const QByteArray &b, const QString &k, int d) {
-                                   sent.append({b, k, d});
-                               }});
+                              {voiceAction, input, send,
+                               [this](const QByteArray &b, const QString &k, int d) { sent.append({b, k, d}); },
+                               {}});
         window->show();
     }
     ~ChatWindow() { delete window; }
