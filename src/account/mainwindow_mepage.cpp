@@ -4,6 +4,7 @@
 // player without an account.
 #include "app/mainwindow.h"
 
+#include "account/heroname.h"
 #include "account/mepagetext.h"
 #include "account/playerdisplayname.h"
 #include "account/profilebackground.h"
@@ -186,8 +187,9 @@ void MainWindow::buildMePage()
     texts->setSpacing(3);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(7);
-    m_heroName = ui::plainLabel(QStringLiteral("旅人"), "heroName", overlay);
+    m_heroName = ui::plainLabel(QString(), "heroName", overlay);
     m_heroName->setAccessibleName(QStringLiteral("当前昵称"));
+    showHeroName(m_heroName, QStringLiteral("旅人"));
     m_heroName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_levelBadge = badgeLabel(signedOutBadgeText(), QLatin1String(kDefaultBadgeColor), overlay);
     m_levelBadge->setObjectName(QStringLiteral("levelBadge"));
@@ -347,7 +349,7 @@ void MainWindow::refreshMePage()
 
     const QString name = playerDisplayName();
     if (m_heroName->text().trimmed() != name)
-        m_heroName->setText(name);
+        showHeroName(m_heroName, name);
 
     if (signedIn) {
         styleBadge(m_levelBadge, levelBadgeText(user.level, user.levelTitle), user.levelColor);

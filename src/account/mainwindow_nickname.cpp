@@ -2,6 +2,7 @@
 // on the community service when signed in or on this machine otherwise.
 #include "app/mainwindow.h"
 
+#include "account/heroname.h"
 #include "account/nicknamedialog.h"
 #include "account/playerdisplayname.h"
 #include "app/modal.h"
@@ -55,9 +56,6 @@ void MainWindow::saveNickname(const QString &name)
     }
 
     QSettings().setValue(QStringLiteral("player/name"), clean);
-    if (m_heroName) {
-        m_heroName->setTextFormat(Qt::PlainText);
-        m_heroName->setText(clean);
-    }
+    showHeroName(m_heroName, clean);
     refreshMePage();
 }

@@ -5,6 +5,7 @@
 
 #include "account/accountsettings.h"
 #include "account/accounttexts.h"
+#include "account/heroname.h"
 #include "account/selfavatarfile.h"
 #include "app/modal.h"
 #include "story/setup/playername.h"
@@ -132,10 +133,7 @@ void MainWindow::applyCommunityUser(const CommunityUser &user)
     m_db.setOwnerId(user.id);
     writeSignedInUserSettings(user);
 
-    if (m_heroName) {
-        m_heroName->setTextFormat(Qt::PlainText);
-        m_heroName->setText(user.nickname);
-    }
+    showHeroName(m_heroName, user.nickname);
     if (!sameUser && m_nameInput) {
         const QString name = sanitizeName(user.nickname);
         if (!name.isEmpty())

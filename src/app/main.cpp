@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/pushbuttonaccessible.h"
 #include "app/qttranslations.h"
 #include "app/scrollareaaccessible.h"
 #include "app/windowgeometry.h"
@@ -21,6 +22,7 @@ int main(int argc, char **argv)
     const QString theme = storedThemeId();
     ThemeTexturePreload textures(themeTextureQss(theme));
     installScrollAreaAccessible();
+    installPushButtonAccessible();
     installQtTranslations(app);
 
     QIcon icon;

@@ -111,7 +111,7 @@ public slots:
 
 public:
     // ---- Frame: event routing (app/mainwindow_events.cpp) ----
-    void showConversationMenu(QWidget *row, const QPoint &globalPos, int id, const QString &name, bool group);
+    void showConversationMenu(const QPoint &globalPos, int id, const QString &name, bool group);
     void onChatBannerClicked();
     void applyResizeFixes(QObject *watched);
 

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTextEdit>
@@ -65,7 +66,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             const QString name = group ? widget->property("groupName").toString()
                                        : widget->property("chatNickname").toString();
             auto *menuEvent = static_cast<QContextMenuEvent *>(event);
-            showConversationMenu(widget, menuEvent->globalPos(), id, name, group);
+            showConversationMenu(menuEvent->globalPos(), id, name, group);
             return true;
         }
     }
@@ -166,19 +167,26 @@ void MainWindow::onChatBannerClicked()
         QTimer::singleShot(0, this, [this, peerId, name] { openChatDialog(peerId, name); });
 }
 
-void MainWindow::showConversationMenu(QWidget *row, const QPoint &globalPos, int id, const QString &name, bool group)
+void MainWindow::showConversationMenu(const QPoint &globalPos, int id, const QString &name, bool group)
 {
     const int ownId = m_currentUser.id;
-    QMenu menu(row);
-    applyMenuTheme(&menu, m_theme);
-    QAction *open = menu.addAction(group ? QStringLiteral("打开群聊") : QStringLiteral("打开聊天"));
-    QAction *pin = menu.addAction(chatPinned(ownId, id, group) ? QStringLiteral("取消置顶")
-                                                               : QStringLiteral("置顶会话"));
-    QAction *mute = menu.addAction(QStringLiteral("消息免打扰"));
+    // Answers keep arriving while the menu runs, and one that refreshes the
+    // messages page deletes the row: the menu belongs to the window, and
+    // what it acts on is the conversation's id.
+    const QPointer<QMenu> menu = new QMenu(this);
+    applyMenuTheme(menu, m_theme);
+    QAction *open = menu->addAction(group ? QStringLiteral("打开群聊") : QStringLiteral("打开聊天"));
+    QAction *pin = menu->addAction(chatPinned(ownId, id, group) ? QStringLiteral("取消置顶")
+                                                                : QStringLiteral("置顶会话"));
+    QAction *mute = menu->addAction(QStringLiteral("消息免打扰"));
     mute->setCheckable(true);
     mute->setChecked(chatMuted(ownId, id, group));
 
-    QAction *chosen = modal::execMenu(&menu, globalPos);
+    QAction *chosen = modal::execMenu(menu, globalPos);
+    if (!menu)
+        return;
+    const bool muted = mute->isChecked();
+    menu->deleteLater();
     if (!chosen)
         return;
     if (chosen == open) {
@@ -198,7 +206,7 @@ void MainWindow::showConversationMenu(QWidget *row, const QPoint &globalPos, int
         }
         refreshMessagesPage();
     } else if (chosen == mute) {
-        setChatMuted(ownId, id, group, mute->isChecked());
+        setChatMuted(ownId, id, group, muted);
         refreshMessagesPage();
     }
 }

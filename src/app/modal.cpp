@@ -107,12 +107,40 @@ QMessageBox::StandardButton box(Kind kind, QWidget *parent, const QString &title
     case Kind::Question: icon = QMessageBox::Question; break;
     default: break;
     }
-    QMessageBox mb(icon, title, text, buttons, parent);
+    // On the heap as the parent's child: a parent destroyed while the box
+    // runs takes the box with it, and its loop ends with nothing chosen.
+    const QPointer<QMessageBox> mb = new QMessageBox(icon, title, text, buttons, parent);
     // Texts here often come from the service, other users or files: never rich text.
-    mb.setTextFormat(Qt::PlainText);
+    mb->setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton)
-        mb.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(mb.exec());
+        mb->setDefaultButton(defaultButton);
+    const int result = mb->exec();
+    if (!mb)
+        return QMessageBox::NoButton;
+    delete mb.data();
+    return static_cast<QMessageBox::StandardButton>(result);
+}
+
+// Every action of the menu and of its submenus, guarded: what a responder
+// answers is compared with these and never touched when it is gone.
+void collectActions(QMenu *menu, QList<QPointer<QAction>> &into)
+{
+    for (QAction *action : menu->actions()) {
+        into.append(action);
+        if (QMenu *sub = action->menu(); sub && sub != menu)
+            collectActions(sub, into);
+    }
+}
+
+QAction *offeredAction(const QList<QPointer<QAction>> &offered, QAction *answer)
+{
+    if (!answer)
+        return nullptr;
+    for (const QPointer<QAction> &action : offered) {
+        if (action && action.data() == answer)
+            return action.data();
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -163,11 +191,11 @@ int choose(QWidget *parent, QMessageBox::Icon icon, const QString &title, const 
         req.choices = buttons;
         return responder()(req).choice;
     }
-    QMessageBox mb(icon, title, text, QMessageBox::NoButton, parent);
-    mb.setTextFormat(Qt::PlainText);
+    const QPointer<QMessageBox> mb = new QMessageBox(icon, title, text, QMessageBox::NoButton, parent);
+    mb->setTextFormat(Qt::PlainText);
     if (!informativeText.isEmpty()) {
-        mb.setInformativeText(informativeText);
-        if (auto *label = mb.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        mb->setInformativeText(informativeText);
+        if (auto *label = mb->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
             label->setTextFormat(Qt::PlainText);
     }
     QList<QAbstractButton *> made;
@@ -175,10 +203,15 @@ int choose(QWidget *parent, QMessageBox::Icon icon, const QString &title, const 
         const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
                                              : i == buttons.size() - 1 ? QMessageBox::RejectRole
                                                                        : QMessageBox::ActionRole;
-        made.append(mb.addButton(buttons[i], role));
+        made.append(mb->addButton(buttons[i], role));
     }
-    mb.exec();
-    return int(made.indexOf(mb.clickedButton()));
+    mb->exec();
+    // The parent went while the box ran, and the box with it.
+    if (!mb)
+        return -1;
+    const int chosen = int(made.indexOf(mb->clickedButton()));
+    delete mb.data();
+    return chosen;
 }
 
 QString openFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
@@ -216,6 +249,9 @@ int exec(QDialog *dialog)
     if (!dialog)
         return QDialog::Rejected;
     const OpenScope open;
+    // The dialog may be destroyed while it runs (its parent goes, or it
+    // deletes itself on closing): nothing here touches it afterwards.
+    const QPointer<QDialog> guard(dialog);
     if (responder()) {
         Request req;
         req.kind = Kind::Dialog;
@@ -224,10 +260,13 @@ int exec(QDialog *dialog)
         req.dialog = dialog;
         dialog->show();
         const int result = responder()(req).dialogResult;
-        dialog->setResult(result);
-        dialog->hide();
+        if (!guard)
+            return QDialog::Rejected;
+        guard->setResult(result);
+        guard->hide();
         return result;
     }
+    // QDialog::exec answers Rejected for a dialog destroyed in its loop.
     return dialog->exec();
 }
 
@@ -236,18 +275,42 @@ QAction *execMenu(QMenu *menu, const QPoint &globalPos)
     if (!menu)
         return nullptr;
     const OpenScope open;
+    const QPointer<QMenu> guard(menu);
+    // An entry pressed through the accessibility interface triggers its
+    // action but neither closes the menu nor ends its loop: it counts as
+    // chosen, as a click on it does, and the menu closes.
+    QPointer<QAction> triggered;
+    const QMetaObject::Connection pressed =
+        QObject::connect(menu, &QMenu::triggered, menu, [&triggered, menu](QAction *action) {
+            triggered = action;
+            if (menu->isVisible())
+                menu->hide();
+        });
+    QAction *chosen = nullptr;
     if (responder()) {
+        QList<QPointer<QAction>> offered;
+        collectActions(menu, offered);
         Request req;
         req.kind = Kind::Menu;
         req.parent = menu->parentWidget();
         req.menu = menu;
         req.title = menu->title();
-        QAction *chosen = responder()(req).action;
-        if (chosen)
-            chosen->trigger();
-        return chosen;
+        QAction *answer = responder()(req).action;
+        // Only an action of a menu still there is triggered, as the real
+        // menu would, and only one it still offers.
+        if (guard) {
+            if (QAction *action = offeredAction(offered, answer))
+                action->trigger();
+        }
+    } else {
+        chosen = menu->exec(globalPos);
     }
-    return menu->exec(globalPos);
+    if (!guard)
+        return nullptr;
+    QObject::disconnect(pressed);
+    if (!chosen)
+        chosen = triggered.data();
+    return chosen;
 }
 
 bool isOpen()

@@ -49,6 +49,11 @@ struct Answer
 
 using Responder = std::function<Answer(const Request &)>;
 
+// Nothing here touches what was destroyed while it ran: a box whose parent
+// goes in its loop goes with it (the box answers NoButton, a choice -1), a
+// dialog destroyed in its loop answers Rejected, a menu destroyed in its loop
+// chooses nothing.
+
 // Installs a responder (tests); an empty one restores the real dialogs.
 void setResponder(Responder responder);
 bool hasResponder();
@@ -75,7 +80,10 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &dir
 // fill its widgets inside the responder before answering.
 int exec(QDialog *dialog);
 
-// Pops up the menu at a global position and returns the chosen action.
+// Pops up the menu at a global position and returns the chosen action. An
+// entry pressed through the accessibility interface while the menu is open
+// counts as chosen, and the menu closes. A responder's answer is triggered
+// only when it is an action the menu still offers.
 QAction *execMenu(QMenu *menu, const QPoint &globalPos);
 
 // True while one of the interactions above runs (or any other modal widget

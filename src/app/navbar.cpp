@@ -11,7 +11,6 @@ QPushButton *makeTab(const QString &text, QWidget *parent)
     tab->setObjectName(QStringLiteral("navTab"));
     tab->setCheckable(true);
     tab->setCursor(Qt::PointingHandCursor);
-    tab->setFocusPolicy(Qt::NoFocus);
     return tab;
 }
 
@@ -27,10 +26,11 @@ NavBar buildNavBar(QWidget *parent)
     nav.layout = new QHBoxLayout(frame);
     nav.layout->setContentsMargins(16, 6, 16, 10);
     nav.layout->setSpacing(8);
+    // Made in the order they show, which Tab follows.
     nav.story = makeTab(QStringLiteral("开始小说"), frame);
-    nav.me = makeTab(QStringLiteral("我"), frame);
     nav.community = makeTab(QStringLiteral("社区"), frame);
     nav.messages = makeTab(QStringLiteral("消息"), frame);
+    nav.me = makeTab(QStringLiteral("我"), frame);
     nav.layout->addStretch(1);
     nav.layout->addWidget(nav.story);
     nav.layout->addWidget(nav.community);

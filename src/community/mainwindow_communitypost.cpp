@@ -58,8 +58,9 @@ void MainWindow::openCommunityPost(int postId)
     startCommentThread(view);
 
     const int scroll = feedScrollValue(m_feedPage);
-    modal::exec(view.dialog);
-    delete view.dialog;
+    const QPointer<QDialog> dialog = view.dialog;
+    modal::exec(dialog);
+    delete dialog.data();
     m_feedPage.feedScrollRestore = scroll;
     refreshCommunityFeed();
 }

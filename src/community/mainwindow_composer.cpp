@@ -67,8 +67,10 @@ void MainWindow::openCommunityComposer()
     // The picture lives as long as the dialog's handlers, which share it.
     auto picture = std::make_shared<QByteArray>();
 
-    QPlainTextEdit *body = c.body;
+    const QPointer<QPlainTextEdit> body = c.body;
     QMenu *emoji = makeEmojiMenu(c.emoji, [body](const QString &text) {
+        if (!body)
+            return;
         body->insertPlainText(text);
         body->setFocus(Qt::OtherFocusReason);
     });

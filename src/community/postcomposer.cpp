@@ -22,10 +22,11 @@ QByteArray encodePostPicture(const QImage &image, int jpegQuality)
     return image.hasAlphaChannel() ? encodePicture(image, "PNG") : encodePicture(image, "JPEG", jpegQuality);
 }
 
-QLineEdit *inputLine(const QString &placeholder, int maxLength, QWidget *parent)
+QLineEdit *inputLine(const QString &accessibleName, const QString &placeholder, int maxLength, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("commInput"));
+    edit->setAccessibleName(accessibleName);
     edit->setPlaceholderText(placeholder);
     edit->setMaxLength(maxLength);
     return edit;
@@ -74,14 +75,16 @@ PostComposer buildPostComposer(QWidget *parent)
     QVBoxLayout *layout = frame.layout;
     layout->addSpacing(4);
 
-    c.title = inputLine(QStringLiteral("标题（可留空）"), 40, c.dialog);
+    // The placeholders go once something is typed: the names stay.
+    c.title = inputLine(QStringLiteral("标题"), QStringLiteral("标题（可留空）"), 40, c.dialog);
     layout->addWidget(c.title);
     c.body = new QPlainTextEdit(c.dialog);
     c.body->setObjectName(QStringLiteral("commInput"));
+    c.body->setAccessibleName(QStringLiteral("正文"));
     c.body->setPlaceholderText(QStringLiteral("正文……"));
     c.body->setMinimumHeight(230);
     layout->addWidget(c.body, 1);
-    c.tag = inputLine(QStringLiteral("标签（可选，例如：悬疑 · 雨夜）"), 30, c.dialog);
+    c.tag = inputLine(QStringLiteral("标签"), QStringLiteral("标签（可选，例如：悬疑 · 雨夜）"), 30, c.dialog);
     layout->addWidget(c.tag);
 
     auto *pictureRow = new QHBoxLayout;

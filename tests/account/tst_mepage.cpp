@@ -7,6 +7,7 @@
 #include "accountwindow.h"
 #include "account/profilebackground.h"
 
+#include <QAccessible>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QSqlDatabase>
@@ -74,6 +75,7 @@ private slots:
     void favouritesLeaveTheSearch();
     void avatarUnderReviewShownToItsOwner();
     void serviceTextsShowAsText();
+    void nicknameReadsThroughTheAccessibleInterface();
     void themeChangeRepaintsTheBanner();
     void resizingSettles_data();
     void resizingSettles();
@@ -436,6 +438,32 @@ void TestMePage::serviceTextsShowAsText()
     QVERIFY(window.m_levelBadge->styleSheet().contains(QStringLiteral("background:#8B97A6;")));
     QVERIFY(!window.m_levelBadge->styleSheet().contains(QStringLiteral("red")));
     QCOMPARE(window.m_heroAvatar->text(), QStringLiteral("<B"));
+}
+
+void TestMePage::nicknameReadsThroughTheAccessibleInterface()
+{
+    QSettings().setValue(QStringLiteral("player/name"), QStringLiteral("林青"));
+    const int alice = m_fx->service->addUser(QStringLiteral("alice"), QStringLiteral("secret1"), QStringLiteral("阿丽"));
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QAccessibleInterface *name = QAccessible::queryAccessibleInterface(window.m_heroName);
+    // What a screen reader hears: the label's name, then the nickname.
+    auto heard = [&] { return QStringList{name->text(QAccessible::Name), name->text(QAccessible::Description)}; };
+
+    // Every way the name changes: the page's own refresh, a nickname kept
+    // on this machine, signing in, and a nickname saved on the service.
+    QTest::mouseClick(window.m_offlineButton, Qt::LeftButton);
+    window.openMePage();
+    QCOMPARE(heard(), (QStringList{"当前昵称", "林青"}));
+    window.saveNickname(QStringLiteral("夜行人"));
+    QCOMPARE(heard(), (QStringList{"当前昵称", "夜行人"}));
+    QVERIFY(m_fx->signIn(window, QStringLiteral("alice"), QStringLiteral("secret1")));
+    QCOMPARE(heard(), (QStringList{"当前昵称", "阿丽"}));
+    window.saveNickname(QStringLiteral("阿丽丽"));
+    QTRY_COMPARE(m_fx->service->nickname(alice), QStringLiteral("阿丽丽"));
+    QTRY_COMPARE(heard(), (QStringList{"当前昵称", "阿丽丽"}));
+    QCOMPARE(window.m_heroName->text(), QStringLiteral("阿丽丽"));
 }
 
 void TestMePage::themeChangeRepaintsTheBanner()

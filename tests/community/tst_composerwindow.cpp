@@ -8,6 +8,7 @@
 #include "theme/thememenu.h"
 #include "ui/imagecropdialog.h"
 
+#include <QAccessible>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -192,6 +193,15 @@ void TestComposerWindow::pageButtonOpensTheComposer()
             QCOMPARE(titleField(d)->text().size(), 40);
             QTest::keyClicks(tagField(d), QString(35, QLatin1Char('g')));
             QCOMPARE(tagField(d)->text().size(), 30);
+            bodyField(d)->setPlainText(QStringLiteral("正文里已经有字"));
+            // A screen reader names each field, with its placeholder gone.
+            const QList<std::pair<QWidget *, QString>> named{
+                {titleField(d), QStringLiteral("标题")},
+                {bodyField(d), QStringLiteral("正文")},
+                {tagField(d), QStringLiteral("标签")}};
+            for (const auto &[field, name] : named)
+                QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name), name);
+            bodyField(d)->clear();
             // Enter in a field presses no button: no file dialog, no submission.
             const qsizetype asked = f.seen.size();
             QTest::keyClick(titleField(d), Qt::Key_Return);

@@ -11,11 +11,14 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <functional>
 
 using namespace inbox;
 
@@ -116,6 +119,8 @@ private slots:
     void listsSortAndMarkTheirRows();
     void rowMenuPinsAndMutes_data();
     void rowMenuPinsAndMutes();
+    void rowMenuOutlivesARefreshOfThePage_data();
+    void rowMenuOutlivesARefreshOfThePage();
     void emptyAndFailedAnswers();
     void friendsStripShowsFollowedUsers();
     void moderationPillShowsTheUnreadCount_data();
@@ -136,6 +141,8 @@ private:
 
     QString m_menuChoice;
     QStringList m_menuTexts;
+    // Runs first when a menu is asked for, while it is open.
+    std::function<void(const modal::Request &)> m_whileMenuOpen;
     int m_dave = 0;
 };
 
@@ -143,6 +150,7 @@ void TestMessagesPage::init()
 {
     m_menuChoice.clear();
     m_menuTexts.clear();
+    m_whileMenuOpen = nullptr;
     startInbox();
     m_dave = m_service->addUser(QStringLiteral("dave"), QStringLiteral("secret1"), QStringLiteral("大卫"));
 }
@@ -156,6 +164,8 @@ void TestMessagesPage::cleanup()
 modal::Answer TestMessagesPage::answer(const modal::Request &request)
 {
     modal::Answer chosen;
+    if (request.kind == modal::Kind::Menu && m_whileMenuOpen)
+        m_whileMenuOpen(request);
     if (request.kind == modal::Kind::Menu && request.menu) {
         m_menuTexts.clear();
         for (QAction *action : request.menu->actions()) {
@@ -461,6 +471,85 @@ void TestMessagesPage::rowMenuPinsAndMutes()
     QCOMPARE(m_menuTexts, (QStringList{open, "取消置顶", "消息免打扰"}));
     QVERIFY(!QSettings().contains(chatLocalKey(group ? "pinGroup" : "pin", m_alice, ids[2])));
     QCOMPARE(rowNames(cards(window)[listCard]), names);
+}
+
+void TestMessagesPage::rowMenuOutlivesARefreshOfThePage_data()
+{
+    // The answers that refresh the page while it is in front, each held by
+    // the service until the row's menu is open.
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("group");
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("the page's mark-read") << "page" << false << "置顶会话";
+    QTest::newRow("the notifications dialog's mark-read") << "dialog" << true << "消息免打扰";
+    QTest::newRow("a follow from the people search") << "follow" << false << "消息免打扰";
+}
+
+void TestMessagesPage::rowMenuOutlivesARefreshOfThePage()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, group);
+    QFETCH(QString, choice);
+    m_service->addNotification(m_alice, QStringLiteral("审核结果"), QStringLiteral("通过了"));
+    const int id = group ? m_service->createGroup(m_bob, QStringLiteral("读书会"), {m_alice}) : m_bob;
+    if (group)
+        m_service->sendGroupMessage(id, m_bob, QStringLiteral("在吗"));
+    else
+        m_service->sendMessage(m_bob, m_alice, QStringLiteral("在吗"));
+    const Card listCard = group ? GroupsCard : ConversationsCard;
+    const QString held = answer == QLatin1String("follow") ? QStringLiteral("/api/users/%1/follow").arg(m_carol)
+                                                            : QStringLiteral("/api/notifications/read");
+
+    MainWindow window;
+    if (answer == QLatin1String("page")) {
+        m_service->holdAnswers("POST", held);
+        signIn(window, *m_service, m_alice);
+        window.openMessagesPage();
+        QTRY_COMPARE_WITH_TIMEOUT(listRows(cards(window)[listCard]).size(), 1, 15000);
+    } else {
+        openPage(window, m_alice);
+        m_service->holdAnswers("POST", held);
+        if (answer == QLatin1String("dialog")) {
+            window.openNotificationsDialog();
+        } else {
+            QWidget *people = cards(window)[PeopleCard];
+            editOf(people)->setText(QStringLiteral("carol"));
+            QTest::keyClick(editOf(people), Qt::Key_Return);
+            QTRY_COMPARE(resultRows(people).size(), 1);
+            buttonNamed(resultRows(people).at(0), QStringLiteral("关注"))->click();
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->heldCount(held), 1, 15000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // While the menu is open the answer arrives, the page is built anew and
+    // the row is deleted; the menu is still answered afterwards.
+    const QPointer<QWidget> row = listRows(cards(window)[listCard]).at(0);
+    bool goneWhileOpen = false;
+    m_whileMenuOpen = [&](const modal::Request &request) {
+        const QPointer<QMenu> menu = request.menu;
+        m_service->releaseHeld(held);
+        goneWhileOpen = QTest::qWaitFor([&] { return !row; }, 15000);
+        QVERIFY(menu);
+    };
+    m_menuChoice = choice;
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(8, 8), row->mapToGlobal(QPoint(8, 8)));
+    QCoreApplication::sendEvent(row, &event);
+    QVERIFY(goneWhileOpen);
+    QCOMPARE(m_menuTexts.size(), 3);
+
+    const bool pinned = choice == QStringLiteral("置顶会话");
+    QCOMPARE(chatPinned(m_alice, id, group), pinned);
+    QCOMPARE(chatMuted(m_alice, id, group), !pinned);
+    QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 15000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_COMPARE(listRows(cards(window)[listCard]).size(), 1);
+    QVERIFY(labelTexts(listRows(cards(window)[listCard]).at(0)).contains(pinned ? QStringLiteral("置顶")
+                                                                                : QStringLiteral("🔕")));
+    if (answer == QLatin1String("follow"))
+        QVERIFY(m_service->isFollowing(m_alice, m_carol));
+    else
+        QCOMPARE(m_service->unreadNotifications(m_alice), 0);
 }
 
 void TestMessagesPage::emptyAndFailedAnswers()

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextBrowser>
@@ -41,15 +42,20 @@ void MainWindow::onMeSaveMenu(const QPoint &pos)
     if (id <= 0)
         return;
 
-    QMenu menu(this);
-    applyMenuTheme(&menu, m_theme);
-    QAction *info = menu.addAction(QStringLiteral("查看信息"));
-    QAction *open = menu.addAction(QStringLiteral("读取存档"));
-    QAction *exportFile = menu.addAction(QStringLiteral("导出存档…"));
-    menu.addSeparator();
-    QAction *remove = menu.addAction(QStringLiteral("删除存档…"));
+    // The list may be rebuilt while the menu is open (its items with it):
+    // the menu belongs to the window, and the story is found again by id.
+    const QPointer<QMenu> menu = new QMenu(this);
+    applyMenuTheme(menu, m_theme);
+    QAction *info = menu->addAction(QStringLiteral("查看信息"));
+    QAction *open = menu->addAction(QStringLiteral("读取存档"));
+    QAction *exportFile = menu->addAction(QStringLiteral("导出存档…"));
+    menu->addSeparator();
+    QAction *remove = menu->addAction(QStringLiteral("删除存档…"));
 
-    QAction *chosen = modal::execMenu(&menu, m_sessionList->viewport()->mapToGlobal(pos));
+    QAction *chosen = modal::execMenu(menu, m_sessionList->viewport()->mapToGlobal(pos));
+    if (!menu)
+        return;
+    menu->deleteLater();
     if (!chosen)
         return;
     if (chosen == info)
@@ -71,9 +77,9 @@ void MainWindow::showSessionInfo(int sessionId)
         return;
     }
     const int count = std::max(0, m_db.countMessages(sessionId));
-    QDialog *dialog = createSessionInfoDialog(this, info, count, playerDisplayName());
+    const QPointer<QDialog> dialog = createSessionInfoDialog(this, info, count, playerDisplayName());
     const int result = modal::exec(dialog);
-    delete dialog;
+    delete dialog.data();
     if (result == QDialog::Accepted)
         openSession(sessionId);
 }
