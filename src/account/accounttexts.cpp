@@ -29,6 +29,7 @@ QString registered() { return QStringLiteral("注册成功，请用刚注册的�
 QString restoring() { return QStringLiteral("正在恢复登录…"); }
 QString sessionExpired() { return QStringLiteral("登录已失效，请重新登录。"); }
 QString expiredMarker() { return QStringLiteral("登录已失效"); }
+QString noUserInAnswer() { return QStringLiteral("社区服务的回答里没有账号信息，请稍后再试。"); }
 
 QString loginGateTitle() { return QStringLiteral("需要登录"); }
 QString loginGateText() { return QStringLiteral("登录后才能使用社区。"); }

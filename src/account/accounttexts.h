@@ -33,6 +33,7 @@ QString registerConfirmPlaceholder();
 QString registered();      // hint after a successful registration
 QString restoring();       // hint while a remembered session is restored
 QString sessionExpired();  // error when the remembered session was refused
+QString noUserInAnswer();  // error when a sign-in answer names no account
 // Part of every "the session has expired" error text of the community client.
 QString expiredMarker();
 

@@ -18,9 +18,20 @@ QList<AvatarDownloads::Waiter> AvatarDownloads::take(int userId, int version)
     return m_waiting.take(key(userId, version));
 }
 
+void AvatarDownloads::markFailed(int userId, int version)
+{
+    m_failed.insert(key(userId, version));
+}
+
+bool AvatarDownloads::hasFailed(int userId, int version) const
+{
+    return m_failed.contains(key(userId, version));
+}
+
 void AvatarDownloads::clear()
 {
     m_waiting.clear();
+    m_failed.clear();
 }
 
 bool AvatarDownloads::isRunning(int userId, int version) const

@@ -68,6 +68,11 @@ void MainWindow::refreshAvatar(int userId, bool hasAvatar, int version, QLabel *
         return;
     }
 
+    // A picture that could not be had at this version is not asked for again:
+    // the label keeps what it shows.
+    if (m_avatarDownloads.hasFailed(userId, version))
+        return;
+
     label->setPixmap(QPixmap());
     label->setTextFormat(Qt::PlainText);
     label->setText(QStringLiteral("…"));
@@ -84,16 +89,20 @@ void MainWindow::refreshAvatar(int userId, bool hasAvatar, int version, QLabel *
         if (generation != m_accountGeneration)
             return;
         const QList<AvatarDownloads::Waiter> waiters = m_avatarDownloads.take(userId, version);
-        if (!ok)
+        if (!ok) {
+            m_avatarDownloads.markFailed(userId, version);
             return;
+        }
         bool anyLabel = false;
         for (const AvatarDownloads::Waiter &waiter : waiters)
             anyLabel = anyLabel || waiter.label;
         if (!anyLabel)
             return;
         const QImage image = decodeServicePicture(bytes);
-        if (image.isNull())
+        if (image.isNull()) {
+            m_avatarDownloads.markFailed(userId, version);
             return;
+        }
         const QPixmap picture = QPixmap::fromImage(image);
         m_avatarCache.insert(userId, picture);
         m_avatarCacheVersion.insert(userId, version);
@@ -176,7 +185,7 @@ void MainWindow::changeAvatar()
             modal::warning(this, kChangeAvatarTitle, error);
             return;
         }
-        applyCommunityUser(CommunityClient::userFromJson(reply.value(QLatin1String("user")).toObject()));
+        applyOwnUserAnswer(reply);
         QString message = reply.value(QLatin1String("message")).toString();
         if (message.isEmpty())
             message = QStringLiteral("头像已提交审核，通过后其他人才能看到。");

@@ -455,21 +455,9 @@ void MainWindow::openMePage()
         return;
     const PlayerStats stats = m_db.playerStats();
     m_community->reportStats(stats.stories, stats.turns, [this, generation](bool, const QJsonObject &, const QString &) {
-        if (generation != m_accountGeneration || !m_community)
+        if (generation != m_accountGeneration)
             return;
-        m_community->fetchMe([this, generation](bool ok, const QJsonObject &reply, const QString &) {
-            // A refetch that comes back after a logout or a change of account
-            // must not make the old account current again.
-            if (!ok || generation != m_accountGeneration || !m_community || !m_community->hasToken() || m_offlineMode)
-                return;
-            const CommunityUser user = CommunityClient::userFromJson(reply.value(QLatin1String("user")).toObject());
-            if (user.id <= 0 || (m_currentUser.id > 0 && user.id != m_currentUser.id))
-                return;
-            const QJsonObject stats = reply.value(QLatin1String("stats")).toObject();
-            m_followingCount = stats.value(QLatin1String("following")).toInt();
-            m_followersCount = stats.value(QLatin1String("followers")).toInt();
-            applyCommunityUser(user);
-        });
+        refetchCommunityUser();
     });
 }
 

@@ -49,7 +49,7 @@ void MainWindow::saveNickname(const QString &name)
                 refreshMePage();
                 return;
             }
-            applyCommunityUser(CommunityClient::userFromJson(reply.value(QLatin1String("user")).toObject()));
+            applyOwnUserAnswer(reply);
             refreshCommunityFeed();
         });
         return;

@@ -57,12 +57,19 @@ void MainWindow::restoreSession()
             m_authRequest = AuthRequest::None;
         refreshAuthPrimary();
 
-        if (ok) {
+        const CommunityUser user = CommunityClient::userFromJson(reply.value(QLatin1String("user")).toObject());
+        if (ok && user.id > 0) {
             const QJsonObject stats = reply.value(QLatin1String("stats")).toObject();
             m_followingCount = stats.value(QLatin1String("following")).toInt();
             m_followersCount = stats.value(QLatin1String("followers")).toInt();
-            applyCommunityUser(CommunityClient::userFromJson(reply.value(QLatin1String("user")).toObject()));
+            applyCommunityUser(user);
             enterApp();
+            return;
+        }
+        // An answer that names nobody signs nobody in; the token stays for
+        // the next try, as when the service cannot be reached.
+        if (ok) {
+            showAuthError(accounttext::noUserInAnswer());
             return;
         }
         // A failure reads as one, in the error line. Only a refused session
@@ -121,6 +128,10 @@ bool MainWindow::ensureCommunityLogin()
 
 void MainWindow::applyCommunityUser(const CommunityUser &user)
 {
+    // An answer without a usable user (a save answered with no "user") says
+    // nothing about who is signed in: the signed-in user stays as they are.
+    if (user.id <= 0)
+        return;
     // The same account again (a refetch, a profile save) keeps what belongs to
     // the session; only a change of account starts the per-user state afresh.
     const bool sameUser = user.id > 0 && user.id == m_currentUser.id;
@@ -140,6 +151,39 @@ void MainWindow::applyCommunityUser(const CommunityUser &user)
             m_nameInput->setText(name);
     }
     refreshMePage();
+}
+
+void MainWindow::refetchCommunityUser()
+{
+    if (!m_community || !m_community->hasToken() || m_offlineMode)
+        return;
+    const int generation = m_accountGeneration;
+    m_community->fetchMe([this, generation](bool ok, const QJsonObject &reply, const QString &) {
+        // A refetch that comes back after a logout or a change of account
+        // must not make the old account current again.
+        if (!ok || generation != m_accountGeneration || !m_community || !m_community->hasToken() || m_offlineMode)
+            return;
+        const CommunityUser user = CommunityClient::userFromJson(reply.value(QLatin1String("user")).toObject());
+        if (user.id <= 0 || (m_currentUser.id > 0 && user.id != m_currentUser.id))
+            return;
+        const QJsonObject stats = reply.value(QLatin1String("stats")).toObject();
+        m_followingCount = stats.value(QLatin1String("following")).toInt();
+        m_followersCount = stats.value(QLatin1String("followers")).toInt();
+        applyCommunityUser(user);
+    });
+}
+
+void MainWindow::applyOwnUserAnswer(const QJsonObject &reply)
+{
+    // A save answers with the signed-in user as they are now; an answer with
+    // no such user leaves them alone and asks the service who is signed in.
+    const CommunityUser user = CommunityClient::userFromJson(reply.value(QLatin1String("user")).toObject());
+    if (user.id > 0 && (m_currentUser.id <= 0 || user.id == m_currentUser.id)) {
+        applyCommunityUser(user);
+        return;
+    }
+    refreshMePage();
+    refetchCommunityUser();
 }
 
 // What belongs to one signed-in account: answers still on their way for it

@@ -295,9 +295,15 @@ void MainWindow::submitAuth()
                                    showAuthError(error);
                                    return;
                                }
+                               const CommunityUser user =
+                                   CommunityClient::userFromJson(reply.value(QLatin1String("user")).toObject());
+                               // A sign-in that names no account signs nobody in.
+                               if (user.id <= 0) {
+                                   showAuthError(accounttext::noUserInAnswer());
+                                   return;
+                               }
                                m_community->setToken(reply.value(QLatin1String("token")).toString());
-                               applyCommunityUser(
-                                   CommunityClient::userFromJson(reply.value(QLatin1String("user")).toObject()));
+                               applyCommunityUser(user);
                                enterApp();
                            });
         return;

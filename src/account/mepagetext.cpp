@@ -6,7 +6,8 @@
 
 QString levelBadgeText(int level, const QString &title)
 {
-    return QStringLiteral("Lv.%1 %2").arg(level).arg(title);
+    // One arg() for all values: a "%1" inside the title stays text.
+    return QStringLiteral("Lv.%1 %2").arg(QString::number(level), title);
 }
 
 QString signedOutBadgeText()
@@ -17,8 +18,9 @@ QString signedOutBadgeText()
 QString heroLevelText(int level, const QString &title, int exp, int nextExp)
 {
     if (level > 9 || nextExp < 1)
-        return QStringLiteral("Lv.%1 %2 · 已满级").arg(level).arg(title);
-    return QStringLiteral("Lv.%1 %2 · 经验 %3 / %4").arg(level).arg(title).arg(exp).arg(nextExp);
+        return QStringLiteral("Lv.%1 %2 · 已满级").arg(QString::number(level), title);
+    return QStringLiteral("Lv.%1 %2 · 经验 %3 / %4")
+        .arg(QString::number(level), title, QString::number(exp), QString::number(nextExp));
 }
 
 QString heroMetaText(const HeroMetaInput &input)

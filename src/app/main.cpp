@@ -6,6 +6,7 @@
 #include "platform/fontfallback.h"
 #include "theme/themestyle.h"
 #include "theme/themetexturepreload.h"
+#include "ui/pictures.h"
 
 #include <QApplication>
 #include <QFont>
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillhollow"));
     QCoreApplication::setApplicationName(QStringLiteral("Loomery"));
+    installPictureAllocationLimit();
     // The stored theme's textures are decoded on worker threads while the
     // window is being built; its widgets' polish then finds them decoded.
     const QString theme = storedThemeId();

@@ -10,6 +10,7 @@
 #include "story/presentation/transcriptdocument.h"
 #include "app/updatecheck.h"
 #include "community/communitypage.h"
+#include "community/postpictures.h"
 #include "messages/chatrowmap.h"
 #include "messages/messagespagestate.h"
 #include "messages/notificationrules.h"
@@ -234,6 +235,8 @@ public:
     void refreshAuthPrimary();
     void enterApp();
     void applyCommunityUser(const CommunityUser &user);
+    void refetchCommunityUser();
+    void applyOwnUserAnswer(const QJsonObject &reply);
     void logoutCommunity();
     void resetAccountState();
     // Own avatar and the avatar cache (account/mainwindow_avatar.cpp). Every
@@ -560,6 +563,7 @@ public:
     QPushButton *m_communityNavMessages = nullptr;
     TutorialOverlay *m_communityTutorial = nullptr;
     CommunityPage m_feedPage;
+    PostPictures m_postPictures;  // post pictures drawn once, by post (community/communityactions.cpp)
 
     // ---- Messages page ----
     // What other parts of the window reach: the page, the content that holds

@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -94,6 +95,7 @@ void VoiceRecorder::discard()
     stop();
     QMutexLocker lock(&m_mutex);
     m_pcm.clear();
+    m_captured = 0;
     m_startTime = 0;
     m_duration = 0;
     m_level = 0.0;
@@ -121,10 +123,13 @@ int VoiceRecorder::elapsedMs() const
 void VoiceRecorder::onCaptured(const char *data, int bytes)
 {
     QMutexLocker lock(&m_mutex);
-    if (bytes <= 0)
+    // Past a full recording the device's samples are dropped.
+    const int taken = int(std::min<qint64>(bytes, MaxPcmBytes - m_captured));
+    if (taken <= 0)
         return;
-    m_pcm.append(data, bytes);
-    m_level = nextVoiceLevel(m_level, data, bytes);
+    m_pcm.append(data, taken);
+    m_captured += taken;
+    m_level = nextVoiceLevel(m_level, data, taken);
 }
 
 double nextVoiceLevel(double previous, const char *data, int bytes)

@@ -25,6 +25,10 @@ public:
     static constexpr int BytesPerSecond = 32000;
     static constexpr int BufferBytes = BytesPerSecond / 10;
     static constexpr int MaxDurationMs = 60000;
+    // The most samples one recording keeps: 60 s of audio and one buffer,
+    // counted in bytes captured, whatever the clock says (a device that does
+    // not keep time delivers far faster than real time).
+    static constexpr int MaxPcmBytes = MaxDurationMs / 1000 * BytesPerSecond + BufferBytes;
 
     // Milliseconds since the epoch; the recorder's sense of time.
     using Clock = std::function<qint64()>;
@@ -41,7 +45,8 @@ public:
     void stop();
     // stop(), then drops the samples and zeroes start time, duration and level.
     void discard();
-    // Returns the samples captured so far and empties them.
+    // Returns the samples captured so far and empties them. What was taken
+    // still counts towards MaxPcmBytes until the next start.
     QByteArray takePcm();
     // The smoothed input level, 0 to 1.
     double level() const;
@@ -64,8 +69,9 @@ private:
     int m_duration = 0;
     std::unique_ptr<platform::AlsaCapture> m_device;  // null while no device is open
     QByteArray m_pcm;
+    qint64 m_captured = 0;  // bytes taken from the device since the start
     double m_level = 0.0;
-    mutable QMutex m_mutex;  // guards m_pcm and m_level
+    mutable QMutex m_mutex;  // guards m_pcm, m_captured and m_level
     Clock m_clock;
 };
 

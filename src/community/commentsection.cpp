@@ -56,12 +56,7 @@ void CommentSection::loadComments()
                     self->m_caption->setText(commenttext::failedCaption(error));
                 return;
             }
-            QList<CommunityComment> comments;
-            for (const QJsonValue &value : reply.value(QStringLiteral("comments")).toArray()) {
-                if (value.isObject())
-                    comments.append(CommunityClient::commentFromJson(value.toObject()));
-            }
-            self->renderComments(comments);
+            self->renderComments(commentsFromReply(reply));
         });
 }
 

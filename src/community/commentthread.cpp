@@ -1,7 +1,31 @@
 #include "community/commentthread.h"
 
+#include "services/communityclient.h"
+
 #include <QHash>
+#include <QJsonArray>
 #include <QSet>
+
+QList<CommunityComment> commentsFromReply(const QJsonObject &reply)
+{
+    const QJsonArray array = reply.value(QLatin1String("comments")).toArray();
+    QList<CommunityComment> comments;
+    QSet<int> seen;
+    for (const QJsonValue &value : array) {
+        if (comments.size() >= kMaxThreadComments)
+            break;
+        if (!value.isObject())
+            continue;
+        const CommunityComment comment = CommunityClient::commentFromJson(value.toObject());
+        if (comment.id > 0) {
+            if (seen.contains(comment.id))
+                continue;  // a repeat would give the parent's replies twice
+            seen.insert(comment.id);
+        }
+        comments.append(comment);
+    }
+    return comments;
+}
 
 QList<CommentGroup> groupComments(const QList<CommunityComment> &comments)
 {
@@ -12,7 +36,11 @@ QList<CommentGroup> groupComments(const QList<CommunityComment> &comments)
 
     QList<CommentGroup> topLevel;
     QHash<int, QList<CommunityComment>> replies;
+    QSet<int> placed;
     for (const CommunityComment &c : comments) {
+        if (c.id > 0 && placed.contains(c.id))
+            continue;
+        placed.insert(c.id);
         if (c.parentId > 0 && ids.contains(c.parentId))
             replies[c.parentId].append(c);
         else

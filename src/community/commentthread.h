@@ -2,6 +2,7 @@
 
 #include "services/communityrecords.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -15,11 +16,20 @@ struct CommentGroup
     QList<CommunityComment> replies;  // in the service's order
 };
 
+// The most comments one thread takes from an answer; the rest are ignored.
+inline constexpr int kMaxThreadComments = 2000;
+
+// The comments of the answer of a thread's load ("comments"), in its order:
+// elements that are no objects are skipped, a comment whose id (above 0) came
+// before is dropped, and at most kMaxThreadComments are taken.
+QList<CommunityComment> commentsFromReply(const QJsonObject &reply);
+
 // Groups the comments of one load. A comment whose parent is in the list is
 // a reply of that parent; every other one (no parent, or a parent that is
 // not in the list) is top-level. Only the replies of top-level comments are
 // returned: one whose parent is itself a reply is shown nowhere (it still
-// counts in the caption). Every list keeps the service's order.
+// counts in the caption). Every list keeps the service's order. A repeated id
+// (above 0) counts once, where it first comes.
 QList<CommentGroup> groupComments(const QList<CommunityComment> &comments);
 
 // What the next comment answers. All zero and empty: a top-level comment.

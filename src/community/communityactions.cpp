@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/modal.h"
 #include "community/communitytexts.h"
+#include "community/postpictures.h"
 
 #include <QJsonValue>
 #include <QLabel>
@@ -65,6 +66,17 @@ void follow(MainWindow &window, QPushButton *button, int userId, QWidget *warnin
             if (after)
                 after(b, true, reply.value(QStringLiteral("followers")).toInt());
         });
+}
+
+// The drawn post picture in its label; a null one hides the label.
+void showPostPicture(QLabel *label, const QPixmap &picture)
+{
+    if (picture.isNull()) {
+        label->hide();
+        return;
+    }
+    label->setText(QString());
+    label->setPixmap(picture);
 }
 
 }  // namespace
@@ -145,25 +157,31 @@ void toggleProfileFollow(MainWindow &window, QPushButton *button, int userId, QW
 
 void loadPostPicture(MainWindow &window, QLabel *label, int postId, QSize (*fit)(const QSize &))
 {
-    if (!window.m_community || !label)
+    if (!label)
         return;
+    // A picture drawn once is shown again as it is: no download, no decode.
+    QPixmap kept;
+    if (window.m_postPictures.find(postId, fit, label->devicePixelRatioF(), &kept)) {
+        showPostPicture(label, kept);
+        return;
+    }
+    if (!window.m_community)
+        return;
+    MainWindow *w = &window;
     const QPointer<QLabel> guard(label);
-    window.m_community->fetchPostImage(postId, [guard, fit](bool ok, const QByteArray &bytes, const QString &) {
+    window.m_community->fetchPostImage(postId, [w, guard, postId, fit](bool ok, const QByteArray &bytes,
+                                                                       const QString &) {
         if (!guard)
             return;
-        QPixmap picture;
-        if (!ok || !picture.loadFromData(bytes) || picture.isNull()) {
+        if (!ok) {
             guard->hide();
             return;
         }
-        const qreal ratio = qMax<qreal>(1.0, guard->devicePixelRatioF());
-        const QSize shown = fit(picture.size());
-        if (shown != picture.size() || ratio > 1.0) {
-            picture = picture.scaled(shown * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            picture.setDevicePixelRatio(ratio);
-        }
-        guard->setText(QString());
-        guard->setPixmap(picture);
+        const qreal ratio = guard->devicePixelRatioF();
+        const QPixmap picture = drawPostPicture(bytes, fit, ratio);
+        // Bytes that are no picture stay none on the next refresh too.
+        w->m_postPictures.keep(postId, fit, ratio, picture);
+        showPostPicture(guard, picture);
     });
 }
 

@@ -7,7 +7,7 @@ namespace communitytext {
 QString levelBadgeText(int level, const QString &title)
 {
     const QString shown = title.trimmed().isEmpty() ? QStringLiteral("初入栎湾") : title;
-    return QStringLiteral("Lv.%1 %2").arg(qMax(level, 1)).arg(shown);
+    return QStringLiteral("Lv.%1 %2").arg(QString::number(qMax(level, 1)), shown);
 }
 
 QString adminBadgeText()

@@ -1,5 +1,6 @@
 #include "community/moderationdialog.h"
 
+#include "ui/avatars.h"
 #include "ui/widgets.h"
 
 #include <QDialog>
@@ -159,8 +160,7 @@ QPixmap reviewAvatarPixmap(const QImage &picture, qreal devicePixelRatio)
         return QPixmap();
     const qreal ratio = qMax<qreal>(1.0, devicePixelRatio);
     const int side = qRound(kReviewAvatarSide * ratio);
-    QPixmap scaled = QPixmap::fromImage(
-        picture.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    QPixmap scaled = QPixmap::fromImage(coverImage(picture, QSize(side, side)));
     scaled.setDevicePixelRatio(ratio);
     return scaled;
 }

@@ -44,6 +44,7 @@ QList<ModerationDecision> fillModerationList(const ModerationView &view, const M
 // Side of the square a waiting avatar is shown in.
 inline constexpr int kReviewAvatarSide = 72;
 
-// The picture scaled to cover the avatar square (aspect kept, the longer side
-// overflowing) at the device pixel ratio; null for a null picture.
+// The middle of the picture that fills the avatar square, scaled to it (aspect
+// kept, the overflow of the longer side cut off before scaling) at the device
+// pixel ratio; null for a null picture.
 QPixmap reviewAvatarPixmap(const QImage &picture, qreal devicePixelRatio);

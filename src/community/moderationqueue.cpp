@@ -91,9 +91,8 @@ namespace moderationtext {
 QString summary(const ModerationQueue &queue)
 {
     return QStringLiteral("待审核：帖子 %1 · 评论 %2 · 头像 %3")
-        .arg(queue.postCount)
-        .arg(queue.commentCount)
-        .arg(queue.avatarCount);
+        .arg(QString::number(queue.postCount), QString::number(queue.commentCount),
+             QString::number(queue.avatarCount));
 }
 
 QString emptyQueue()

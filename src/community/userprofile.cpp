@@ -37,7 +37,9 @@ QString postRowTitle(const QString &title, const QString &body)
 
 QString postRowMeta(const QString &createdAt, int likes, int comments)
 {
-    return QStringLiteral("%1 · 赞 %2 · 评论 %3").arg(communityTimeText(createdAt)).arg(likes).arg(comments);
+    // One arg() for all values: a "%1" in the service's time text stays text.
+    return QStringLiteral("%1 · 赞 %2 · 评论 %3")
+        .arg(communityTimeText(createdAt), QString::number(likes), QString::number(comments));
 }
 
 QString noPosts(bool own)

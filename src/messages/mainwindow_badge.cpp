@@ -65,8 +65,8 @@ void MainWindow::refreshMessageBadge()
         if (!ok || !m_notifyOrder.groupBadge.take(groupTicket))
             return;
         int sum = 0;
-        for (const GroupSummary &group : groupsFromReply(reply))
-            sum = cappedSum(sum, group.unread);
+        for (const QJsonObject &group : pollAnswerEntries(reply, QStringLiteral("groups")))
+            sum = cappedSum(sum, GroupSummary::fromJson(group).unread);
         m_groupUnreadTotal = sum;
         applyMessageBadge();
     });

@@ -59,8 +59,19 @@ QLabel *bannerText(const QString &style, QWidget *parent)
     return label;
 }
 
-// Records a poll answer of one list in its table, with the own user's mutes;
-// returns the index of the entry to announce, or -1.
+// The entries of one list of a poll answer, up to the bound of a poll.
+template<typename Summary>
+QList<Summary> pollList(const QJsonObject &reply, const QString &key)
+{
+    QList<Summary> list;
+    for (const QJsonObject &object : pollAnswerEntries(reply, key))
+        list.append(Summary::fromJson(object));
+    return list;
+}
+
+// Records a poll answer of one list in its table, with the own user's mutes
+// (looked up only for an entry that would be announced); returns the index
+// of the entry to announce, or -1.
 template<typename Summary, typename EntryOf>
 int recordPollAnswer(const MainWindow &window, const QList<Summary> &list, UnreadTable table, bool group,
                      EntryOf entryOf)
@@ -106,7 +117,7 @@ void MainWindow::pollChatNotifications()
     m_community->fetchConversations([this, ticket](bool ok, const QJsonObject &reply, const QString &) {
         if (!ok || !inboxSignedIn(*this) || !m_notifyOrder.privatePoll.take(ticket))
             return;
-        const QList<ConversationSummary> list = conversationsFromReply(reply);
+        const QList<ConversationSummary> list = pollList<ConversationSummary>(reply, QStringLiteral("conversations"));
         const int chosen = recordPollAnswer(*this, list, UnreadTable{m_peerUnread, m_peerUnreadPrimed}, false,
                                             [](const ConversationSummary &entry) {
                                                 return UnreadEntry{entry.userId, entry.unread, entry.fromMe};
@@ -126,7 +137,7 @@ void MainWindow::pollGroupChatNotifications()
     m_community->fetchGroups([this, ticket](bool ok, const QJsonObject &reply, const QString &) {
         if (!ok || !inboxSignedIn(*this) || !m_notifyOrder.groupPoll.take(ticket))
             return;
-        const QList<GroupSummary> list = groupsFromReply(reply);
+        const QList<GroupSummary> list = pollList<GroupSummary>(reply, QStringLiteral("groups"));
         const int chosen = recordPollAnswer(*this, list, UnreadTable{m_groupUnreadSeen, m_groupUnreadPrimed}, true,
                                             [](const GroupSummary &entry) {
                                                 return UnreadEntry{entry.id, entry.unread, false};

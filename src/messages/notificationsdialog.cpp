@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 void addNote(QVBoxLayout *list, QWidget *content, const QString &text)
@@ -87,8 +89,9 @@ bool NotificationsDialog::showAnswer(bool ok, const QJsonObject &reply, const QS
         addNote(m_list, m_content, QStringLiteral("还没有审核通知。"));
         return false;
     }
-    for (const QJsonValue &value : notifications)
-        addNotificationCard(m_content, value.toObject());
+    const qsizetype shown = std::min<qsizetype>(notifications.size(), kMaxListedNotifications);
+    for (qsizetype i = 0; i < shown; ++i)
+        addNotificationCard(m_content, notifications.at(i).toObject());
     m_list->addStretch(1);
     return true;
 }

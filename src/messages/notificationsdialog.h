@@ -15,9 +15,13 @@ class NotificationsDialog : public QDialog
 public:
     explicit NotificationsDialog(QWidget *parent);
 
+    // The most notifications listed from one answer; the rest are ignored.
+    static constexpr int kMaxListedNotifications = 1000;
+
     // Replaces the list with the answer of the notifications request: the
     // error note, the empty note or one card per notification, in the
-    // answer's order. Returns whether any notification was listed.
+    // answer's order, up to kMaxListedNotifications. Returns whether any
+    // notification was listed.
     bool showAnswer(bool ok, const QJsonObject &reply, const QString &error);
 
     QWidget *listWidget() const { return m_content; }

@@ -1,6 +1,20 @@
 #include "messages/unreadtracker.h"
 
+#include <QJsonArray>
+#include <QSet>
+
 #include <algorithm>
+
+QList<QJsonObject> pollAnswerEntries(const QJsonObject &answer, const QString &key)
+{
+    const QJsonArray array = answer.value(key).toArray();
+    const qsizetype count = std::min<qsizetype>(array.size(), kMaxPollEntries);
+    QList<QJsonObject> out;
+    out.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        out.append(array.at(i).toObject());
+    return out;
+}
 
 int UnreadTable::record(const QList<UnreadEntry> &entries, const std::function<bool(int id)> &muted)
 {
@@ -19,6 +33,13 @@ int UnreadTable::record(const QList<UnreadEntry> &entries, const std::function<b
         chosen = i;
     }
     primed = true;
+    if (counts.size() > kMaxRememberedIds) {
+        QSet<int> named;
+        for (const UnreadEntry &entry : entries)
+            named.insert(entry.id);
+        for (auto it = counts.begin(); it != counts.end();)
+            it = named.contains(it.key()) ? std::next(it) : counts.erase(it);
+    }
     return chosen;
 }
 

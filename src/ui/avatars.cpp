@@ -25,6 +25,51 @@ QString firstCharacter(const QString &text)
 
 }  // namespace
 
+QRect coverSourceRect(const QSize &source, const QSize &target)
+{
+    if (source.isEmpty() || target.isEmpty())
+        return QRect();
+    const qint64 sw = source.width();
+    const qint64 sh = source.height();
+    const qint64 tw = target.width();
+    const qint64 th = target.height();
+    qint64 w = sw;
+    qint64 h = sh;
+    if (sw * th > sh * tw)
+        w = std::clamp<qint64>((sh * tw + th / 2) / th, 1, sw);  // wider than the target: cut the sides
+    else
+        h = std::clamp<qint64>((sw * th + tw / 2) / tw, 1, sh);  // taller: cut top and bottom
+    return QRect(int((sw - w) / 2), int((sh - h) / 2), int(w), int(h));
+}
+
+QImage coverImage(const QImage &source, const QSize &pixels)
+{
+    if (source.isNull() || pixels.isEmpty())
+        return QImage();
+    const QRect cut = coverSourceRect(source.size(), pixels);
+    // Only the part that shows is ever scaled, so a sliver of a picture
+    // drawn into a wide banner costs the banner, not the sliver blown up to
+    // cover it. A part far larger than the target is first sampled down to
+    // a few times the target (nearest pixel, as cheap as the target is big)
+    // and then scaled smoothly from there.
+    constexpr int kSampling = 4;
+    const QSize sampled = pixels * kSampling;
+    QImage part;
+    if (cut.width() > sampled.width() && cut.height() > sampled.height()) {
+        part = QImage(sampled, QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::transparent);
+        QPainter painter(&part);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QRect(QPoint(0, 0), sampled), source, cut);
+    } else {
+        part = source.copy(cut);
+    }
+    QImage scaled = part.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(1.0);
+    return scaled;
+}
+
 QPixmap roundedCoverPixmap(const QPixmap &source, const QSize &size, qreal radius, qreal devicePixelRatio)
 {
     if (source.isNull() || size.width() <= 0 || size.height() <= 0)
@@ -32,26 +77,19 @@ QPixmap roundedCoverPixmap(const QPixmap &source, const QSize &size, qreal radiu
     const qreal ratio = std::max<qreal>(1.0, devicePixelRatio);
     const int w = std::max(1, int(std::lround(size.width() * ratio)));
     const int h = std::max(1, int(std::lround(size.height() * ratio)));
-
-    QPixmap scaled = source.scaled(w, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    scaled.setDevicePixelRatio(1.0);
-    const int x = (w - scaled.width()) / 2;
-    const int y = (h - scaled.height()) / 2;
+    const QImage cover = coverImage(source.toImage(), QSize(w, h));
 
     QPixmap result(w, h);
     result.fill(Qt::transparent);
     {
         QPainter painter(&result);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(0, 0, w, h), radius * ratio, radius * ratio);
         // Filling the rounded shape with the picture gives smooth corners,
         // which a clip path on the raster engine would not.
-        QBrush brush(scaled);
-        brush.setTransform(QTransform::fromTranslate(x, y));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(brush);
+        painter.setBrush(QBrush(cover));
         painter.drawPath(shape);
     }
     result.setDevicePixelRatio(ratio);
@@ -69,18 +107,13 @@ QImage circularImage(const QImage &source, int size)
         return source;
     if (size <= 0)
         return QImage();
-    const QImage scaled = source.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage cover = coverImage(source, QSize(size, size));
     QImage out(size, size, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    const qreal dx = (scaled.width() - size) / 2.0;
-    const qreal dy = (scaled.height() - size) / 2.0;
-    QBrush brush(scaled);
-    brush.setTransform(QTransform::fromTranslate(-dx, -dy));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(brush);
+    painter.setBrush(QBrush(cover));
     painter.drawEllipse(QRectF(0, 0, size, size));
     painter.end();
     return out;

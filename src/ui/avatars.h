@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -10,6 +11,16 @@ class QLabel;
 
 // Pictures drawn into shapes, used by every page: rounded covers (banners,
 // cards), round avatars and the initials shown while no picture is there.
+
+// The centred part of a picture of `source` pixels that has the aspect of
+// `target`: all of one side, the middle of the other. Empty when either size
+// is empty.
+QRect coverSourceRect(const QSize &source, const QSize &target);
+
+// The source's coverSourceRect scaled to exactly `pixels` device pixels. The
+// cut comes first, so the cost follows the target's size whatever the
+// source's shape. Null when the source is null or the size is empty.
+QImage coverImage(const QImage &source, const QSize &pixels);
 
 // The source scaled to cover `size` logical pixels (aspect kept, centred,
 // the overhang cut off), clipped to a rounded rectangle whose corners have

@@ -11,10 +11,8 @@ namespace {
 // background at most 1280 pixels wide, both well under a few megabytes.
 constexpr qint64 kKeptPictureMaxBytes = 8LL * 1024 * 1024;
 
-// Qt refuses to allocate more than this for one decoded picture, whatever a
-// file claims; it sits above the largest picture the limits here let through
-// (kPickedPictureMaxPixels at four bytes a pixel).
-constexpr int kDecodeAllocationLimitMb = 192;
+static_assert(kPickedPictureMaxPixels * 4 <= qint64(kPictureAllocationLimitMb) * 1024 * 1024,
+              "the allocation limit must let the largest accepted picture through");
 
 struct Limits
 {
@@ -44,8 +42,6 @@ QImage decode(const QByteArray &bytes, const Limits &limits)
 {
     if (bytes.isEmpty())
         return QImage();
-    QImageReader::setAllocationLimit(kDecodeAllocationLimitMb);
-
     QByteArray data = bytes;  // shared, not copied
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly))
@@ -88,6 +84,11 @@ bool readSmallFile(const QString &path, qint64 maxBytes, QByteArray *bytes)
 }
 
 }  // namespace
+
+void installPictureAllocationLimit()
+{
+    QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
+}
 
 QImage decodeServicePicture(const QByteArray &bytes)
 {

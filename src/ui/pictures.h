@@ -23,6 +23,16 @@ inline constexpr qint64 kPickedPictureMaxBytes = 40LL * 1024 * 1024;
 inline constexpr qint64 kPickedPictureMaxPixels = 40LL * 1000 * 1000;
 inline constexpr int kPickedPictureMaxSide = 16384;
 
+// Qt refuses to allocate more than this many megabytes for one decoded
+// picture, whatever a file claims; it sits above the largest picture the
+// limits here let through (kPickedPictureMaxPixels at four bytes a pixel).
+inline constexpr int kPictureAllocationLimitMb = 192;
+
+// Sets that limit for the whole process. Called once at start, before any
+// picture is decoded; no decode changes it, so what one decode accepts never
+// depends on what ran before.
+void installPictureAllocationLimit();
+
 // The picture in bytes sent by the service, or a null image when the bytes
 // are not a picture, are cut short, or declare more than
 // kServicePictureMaxSide pixels on a side.

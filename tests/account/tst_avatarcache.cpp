@@ -1,7 +1,7 @@
 // The avatar cache and the own avatar against the fake community service,
 // counting its requests: one download per picture and version however many
 // labels show it, a new version fetched again, hostile answers leaving the
-// placeholder, an answer after logout touching nothing; the own avatar kept
+// placeholder and not asked for again, an answer after logout touching nothing; the own avatar kept
 // on disk; and changing it through the file dialog, the crop dialog and the
 // upload.
 
@@ -211,7 +211,19 @@ void TestAvatarCache::hostileAnswersLeaveThePlaceholder()
     QVERIFY(label->pixmap().isNull());
     QVERIFY(window.m_avatarCache.isEmpty());
 
-    // The next showing asks again and takes a good answer.
+    // Lists refreshed again and again show the user's initials as they
+    // drew them and do not ask for that version again.
+    for (int refresh = 0; refresh < 50; ++refresh) {
+        auto card = avatarLabel(window, QStringLiteral("阿博"), 34);
+        window.refreshAvatar(bob, true, 3, card.get(), 34);
+        QVERIFY(card->text().isEmpty());
+        QVERIFY(!card->pixmap().isNull());
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(100);
+    QCOMPARE(requestsTo(*m_fx->service, avatarPath(bob)), 1);
+
+    // Another version is another picture: it is asked for and taken.
     m_fx->service->setUserAvatar(bob, pictureBytes(64, 64, QColor(0x30, 0x90, 0x50)));
     window.refreshAvatar(bob, true, 1, label.get(), 40);
     QTRY_VERIFY(!label->pixmap().isNull());

@@ -12,6 +12,8 @@ class TestMePageText : public QObject
 private slots:
     void levelLine_data();
     void levelLine();
+    void outsideTextStaysAsWritten_data();
+    void outsideTextStaysAsWritten();
     void accountLine_data();
     void accountLine();
     void lastPlayed_data();
@@ -45,6 +47,32 @@ void TestMePageText::levelLine()
     QFETCH(QString, expected);
     QCOMPARE(heroLevelText(level, QStringLiteral("执笔人"), exp, nextExp), expected);
     QCOMPARE(levelBadgeText(level, QStringLiteral("执笔人")), QStringLiteral("Lv.%1 执笔人").arg(level));
+}
+
+void TestMePageText::outsideTextStaysAsWritten_data()
+{
+    // A level title or an account name from the service that looks like a
+    // place marker or a shortcut mark is shown as written, and the numbers
+    // after it still land in their places.
+    QTest::addColumn<QString>("outside");
+    for (const char *value : {"%1", "%3", "%2 %4", "A%1B", "&", "&&x", "%%1"})
+        QTest::newRow(value) << QString::fromUtf8(value);
+}
+
+void TestMePageText::outsideTextStaysAsWritten()
+{
+    QFETCH(QString, outside);
+    QCOMPARE(levelBadgeText(3, outside), QStringLiteral("Lv.3 ") + outside);
+    QCOMPARE(heroLevelText(3, outside, 40, 100), QStringLiteral("Lv.3 ") + outside + QStringLiteral(" · 经验 40 / 100"));
+    QCOMPARE(heroLevelText(10, outside, 40, 100), QStringLiteral("Lv.10 ") + outside + QStringLiteral(" · 已满级"));
+    HeroMetaInput meta;
+    meta.signedIn = true;
+    meta.username = outside;
+    meta.joined = QStringLiteral("2024-05-01");
+    QCOMPARE(heroMetaText(meta), QStringLiteral("@") + outside + QStringLiteral(" · 社区已登录 · 加入于 2024-05-01"));
+    meta.username = QStringLiteral("alice");
+    meta.joined = outside;
+    QCOMPARE(heroMetaText(meta), QStringLiteral("@alice · 社区已登录 · 加入于 ") + outside);
 }
 
 void TestMePageText::accountLine_data()

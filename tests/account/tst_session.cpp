@@ -1,7 +1,8 @@
 // The account session against the fake community service and the real
 // Secret Service: restoring a remembered session across a restart, expired
 // and unreachable sessions, offline writing, logout and a change of account,
-// late answers, the login gate and the one-time notice.
+// late answers, answers that name no usable user, the login gate and the
+// one-time notice.
 
 #include "account/selfavatarfile.h"
 #include "app/mainwindow.h"
@@ -9,13 +10,17 @@
 #include "fakes/fakecommunityservice.h"
 #include "platform/credentialstore.h"
 #include "support/testenv.h"
+#include "ui/imagecropdialog.h"
+#include "ui/pictures.h"
 
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QListWidget>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -39,6 +44,14 @@ int requestsTo(FakeCommunityService *service, const QString &path)
     int n = 0;
     for (const auto &request : service->requests())
         n += request.path == path;
+    return n;
+}
+
+int requestsTo(FakeCommunityService *service, const QByteArray &verb, const QString &path)
+{
+    int n = 0;
+    for (const auto &request : service->requests())
+        n += request.verb == verb && request.path == path;
     return n;
 }
 
@@ -91,6 +104,10 @@ private slots:
     void lateLogoutAnswerKeepsTheNewToken();
     void sameAccountAgainKeepsTheSession_data();
     void sameAccountAgainKeepsTheSession();
+    void answerWithoutAUsableUserKeepsTheSignedInUser_data();
+    void answerWithoutAUsableUserKeepsTheSignedInUser();
+    void signInAnswerWithoutAUserSignsNobodyIn_data();
+    void signInAnswerWithoutAUserSignsNobodyIn();
     void noticeShowsOncePerSettingsStore();
 
 private:
@@ -101,6 +118,7 @@ private:
     FakeCommunityService *m_service = nullptr;
     QList<modal::Request> m_seen;
     QMessageBox::StandardButton m_questionAnswer = QMessageBox::Yes;
+    QString m_fileAnswer;  // what a file dialog answers; empty cancels
 };
 
 void TestSession::init()
@@ -116,8 +134,19 @@ void TestSession::init()
         modal::Answer answer;
         if (request.kind == modal::Kind::Question)
             answer.button = m_questionAnswer;
+        if (request.kind == modal::Kind::OpenFile)
+            answer.fileName = m_fileAnswer;
+        // The crop dialog takes what it shows.
+        if (auto *crop = request.kind == modal::Kind::Dialog ? qobject_cast<ImageCropDialog *>(request.dialog) : nullptr) {
+            for (QPushButton *button : crop->findChildren<QPushButton *>()) {
+                if (button->text() == QStringLiteral("确定"))
+                    button->click();
+            }
+            answer.dialogResult = crop->result();
+        }
         return answer;
     });
+    m_fileAnswer.clear();
     startService();
 }
 
@@ -526,6 +555,137 @@ void TestSession::sameAccountAgainKeepsTheSession()
     QCOMPARE(window.m_groupUnreadPrimed, sameAccount);
     QCOMPARE(window.m_accountGeneration == generation, sameAccount);
     QCOMPARE(window.m_nameInput->text(), sameAccount ? QStringLiteral("自己起的名") : QStringLiteral("阿博"));
+}
+
+namespace {
+
+// Answers of the right status that name no usable user.
+void addUserlessShapes(const QString &call)
+{
+    QTest::newRow(qPrintable(call + QStringLiteral(": no user"))) << call << QJsonObject{{"ok", true}};
+    QTest::newRow(qPrintable(call + QStringLiteral(": an empty user")))
+        << call << QJsonObject{{"ok", true}, {"user", QJsonObject()}};
+    QTest::newRow(qPrintable(call + QStringLiteral(": user id 0")))
+        << call << QJsonObject{{"ok", true}, {"user", QJsonObject{{"id", 0}, {"nickname", ""}, {"username", ""}}}};
+    QTest::newRow(qPrintable(call + QStringLiteral(": user is not an object")))
+        << call << QJsonObject{{"ok", true}, {"user", "阿丽"}};
+}
+
+}  // namespace
+
+void TestSession::answerWithoutAUsableUserKeepsTheSignedInUser_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QJsonObject>("answer");
+    for (const QString &call : {QStringLiteral("nickname save"), QStringLiteral("avatar upload"),
+                                QStringLiteral("Me page refetch")})
+        addUserlessShapes(call);
+    // A save answers for the signed-in user; one that names someone else
+    // does not make them the signed-in user.
+    const QJsonObject stranger{{"id", 9999}, {"username", "mallory"}, {"nickname", "外人"}};
+    QTest::newRow("nickname save: another user") << "nickname save" << QJsonObject{{"ok", true}, {"user", stranger}};
+    QTest::newRow("avatar upload: another user") << "avatar upload" << QJsonObject{{"ok", true}, {"user", stranger}};
+}
+
+void TestSession::answerWithoutAUsableUserKeepsTheSignedInUser()
+{
+    QFETCH(QString, call);
+    QFETCH(QJsonObject, answer);
+    const int alice = m_service->addUser(QStringLiteral("alice"), QStringLiteral("secret1"), QStringLiteral("阿丽"));
+    MainWindow window;
+    login(window, QStringLiteral("alice"), QStringLiteral("secret1"));
+    QVERIFY(window.m_db.createSession(story(QStringLiteral("阿丽的故事"))) > 0);
+    window.openMePage();
+    QTRY_VERIFY(window.m_network->findChildren<QNetworkReply *>().isEmpty());
+    QCOMPARE(window.m_sessionList->count(), 1);
+    const int generation = window.m_accountGeneration;
+    m_seen.clear();
+    m_service->clearRequests();
+
+    const QString path = call == QLatin1String("avatar upload") ? QStringLiteral("/api/me/avatar")
+                                                                : QStringLiteral("/api/me");
+    const QByteArray verb = call == QLatin1String("nickname save")   ? "PATCH"
+                            : call == QLatin1String("avatar upload") ? "POST"
+                                                                     : "GET";
+    m_service->scriptOnce(verb, path, FakeHttpServer::jsonReply(200, answer));
+    QTemporaryDir dir;
+    if (call == QLatin1String("nickname save")) {
+        window.saveNickname(QStringLiteral("新名字"));
+    } else if (call == QLatin1String("avatar upload")) {
+        m_fileAnswer = dir.filePath(QStringLiteral("me.png"));
+        QImage picture(300, 300, QImage::Format_RGB32);
+        picture.fill(QColor(0x40, 0x70, 0xB0));
+        QFile file(m_fileAnswer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(encodePicture(picture, "PNG"));
+        file.close();
+        window.changeAvatar();
+    } else {
+        window.openMePage();  // reports the stats, then fetches the user again
+    }
+    QTRY_VERIFY(requestsTo(m_service, verb, path) >= 1);
+    QTRY_VERIFY(window.m_network->findChildren<QNetworkReply *>().isEmpty());
+    QTest::qWait(20);
+    QTRY_VERIFY(window.m_network->findChildren<QNetworkReply *>().isEmpty());
+
+    // Still alice, with her session, her store and her stories.
+    QCOMPARE(window.m_currentUser.id, alice);
+    QCOMPARE(window.m_currentUser.username, QStringLiteral("alice"));
+    QCOMPARE(window.m_accountGeneration, generation);
+    QCOMPARE(window.m_db.ownerId(), alice);
+    QVERIFY(window.m_community->hasToken());
+    QCOMPARE(QSettings().value(QStringLiteral("community/userId")).toInt(), alice);
+    QCOMPARE(QSettings().value(QStringLiteral("player/name")).toString(), QStringLiteral("阿丽"));
+    QCOMPARE(storyTitles(window.m_db), QStringList{QStringLiteral("阿丽的故事")});
+    QCOMPARE(window.m_sessionList->count(), 1);
+    QCOMPARE(window.m_heroName->text(), QStringLiteral("阿丽"));
+    // A save that named nobody asks the service who is signed in.
+    if (call != QLatin1String("Me page refetch"))
+        QCOMPARE(requestsTo(m_service, "GET", QStringLiteral("/api/me")), 1);
+    if (call == QLatin1String("avatar upload")) {
+        QCOMPARE(countBoxes(QStringLiteral("换头像")), 1);
+        QCOMPARE(m_seen.last().kind, modal::Kind::Information);
+    }
+}
+
+void TestSession::signInAnswerWithoutAUserSignsNobodyIn_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QJsonObject>("answer");
+    addUserlessShapes(QStringLiteral("login"));
+    addUserlessShapes(QStringLiteral("restore"));
+}
+
+void TestSession::signInAnswerWithoutAUserSignsNobodyIn()
+{
+    QFETCH(QString, call);
+    QFETCH(QJsonObject, answer);
+    const int alice = m_service->addUser(QStringLiteral("alice"), QStringLiteral("secret1"), QStringLiteral("阿丽"));
+    const QString token = m_service->loginToken(alice);
+    if (call == QLatin1String("login")) {
+        answer.insert(QStringLiteral("token"), token);
+        m_service->scriptOnce("POST", QStringLiteral("/api/login"), FakeHttpServer::jsonReply(200, answer));
+    } else {
+        platform::CredentialStore::instance().write(TokenEntry, token);
+        m_service->scriptOnce("GET", QStringLiteral("/api/me"), FakeHttpServer::jsonReply(200, answer));
+    }
+    MainWindow window;
+    if (call == QLatin1String("login")) {
+        window.setAuthMode(true);
+        window.m_loginAccountEdit->setText(QStringLiteral("alice"));
+        window.m_loginPasswordEdit->setText(QStringLiteral("secret1"));
+        window.submitAuth();
+    }
+    QTRY_COMPARE(window.m_authError->text(), QStringLiteral("社区服务的回答里没有账号信息，请稍后再试。"));
+    QVERIFY(!window.m_authError->isHidden());
+    QCOMPARE(window.m_ui->stack->currentWidget(), window.m_authPage);
+    QCOMPARE(window.m_currentUser.id, 0);
+    QVERIFY(window.m_authPrimary->isEnabled());
+    QVERIFY(!QSettings().contains(QStringLiteral("community/userId")));
+    // A login that named nobody holds no token; a remembered one is kept
+    // for the next try, as when the service cannot be reached.
+    QCOMPARE(window.m_community->hasToken(), call == QLatin1String("restore"));
+    QCOMPARE(tokenInSecretService(), call == QLatin1String("restore") ? token : QString());
 }
 
 void TestSession::noticeShowsOncePerSettingsStore()

@@ -50,6 +50,7 @@ private slots:
     void levelFollowsTheCapturedBuffers();
     void takingWhileCapturingLosesNothing();
     void durationByTheClock();
+    void deviceThatDoesNotKeepTimeStopsAtSixtySecondsOfAudio();
     void discardAndRestartStartAfresh();
     void withoutAMicrophone();
     void destroyedWhileRecording();
@@ -169,6 +170,35 @@ void TestVoiceRecorder::durationByTheClock()
     QCOMPARE(recorder.elapsedMs(), 1000);
     recorder.discard();
     QCOMPARE(recorder.elapsedMs(), 0);
+}
+
+void TestVoiceRecorder::deviceThatDoesNotKeepTimeStopsAtSixtySecondsOfAudio()
+{
+    // The null device hands over buffers as fast as they are asked for, and
+    // the clock stands still: only the audio itself can end the recording.
+    fakeaudio::useNullCapture();
+    VoiceRecorder recorder;
+    recorder.setClock([this] { return m_now; });
+    QString error;
+    QVERIFY2(recorder.start(error), qPrintable(error));
+    QByteArray taken;
+    // Taking the samples while it runs does not reset the count.
+    QTRY_VERIFY_WITH_TIMEOUT((taken += recorder.takePcm(), taken.size() >= VoiceRecorder::MaxPcmBytes), 20000);
+    QTest::qWait(300);
+    taken += recorder.takePcm();
+    QCOMPARE(recorder.elapsedMs(), 0);
+    recorder.stop();
+    taken += recorder.takePcm();
+    QCOMPARE(taken.size(), qsizetype(VoiceRecorder::MaxPcmBytes));
+    QCOMPARE(VoiceRecorder::MaxPcmBytes, 60 * 32000 + 3200);
+
+    // A new recording counts afresh (from a microphone that keeps time).
+    const QByteArray input = fakeaudio::patternPcm(3 * 1600);
+    const QString raw = feed(input, input.size() / 2);
+    QVERIFY(recorder.start(error));
+    QTRY_VERIFY_WITH_TIMEOUT(fakeaudio::inputConsumed(raw), 10000);
+    recorder.stop();
+    QCOMPARE(recorder.takePcm(), input);
 }
 
 void TestVoiceRecorder::discardAndRestartStartAfresh()

@@ -61,6 +61,8 @@ void TestCommentThread::grouping_data()
     QTest::newRow("a reply sent before its parent still goes under it") << IdPairs{{2, 1}, {1, 0}} << "1[2]";
     QTest::newRow("an orphan keeps its own replies") << IdPairs{{2, 99}, {3, 2}, {4, 0}} << "2[3] 4";
     QTest::newRow("replies keep the service's order") << IdPairs{{1, 0}, {9, 1}, {4, 1}, {7, 1}} << "1[9,4,7]";
+    QTest::newRow("a repeated parent and reply count once, where they first come")
+        << IdPairs{{1, 0}, {2, 1}, {3, 0}, {1, 0}, {2, 1}} << "1[2] 3";
 }
 
 void TestCommentThread::grouping()

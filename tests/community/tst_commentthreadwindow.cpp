@@ -639,17 +639,25 @@ void TestCommentThreadWindow::oddAndLargeAnswers_data()
     QTest::addColumn<QJsonValue>("comments");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("rows");
-    QTest::newRow("no list at all") << QJsonValue("很多") << "评论 · 0" << 0;
+    QTest::addColumn<int>("replies");
+    QTest::newRow("no list at all") << QJsonValue("很多") << "评论 · 0" << 0 << 0;
     QJsonArray mixed{1, QStringLiteral("评论"), QJsonValue(), QJsonArray{},
                      QJsonObject{{"id", 5}, {"authorId", 2}, {"author", "阿博"}, {"body", "留下的那条"}}};
-    QTest::newRow("only objects count") << QJsonValue(mixed) << "评论 · 1" << 1;
-    // Two thousand top-level comments, each with one reply.
+    QTest::newRow("only objects count") << QJsonValue(mixed) << "评论 · 1" << 1 << 0;
+    // Two thousand top-level comments, each with one reply: a thread takes
+    // the first two thousand comments of an answer.
     QJsonArray many;
     for (int i = 1; i <= 2000; ++i) {
         many.append(QJsonObject{{"id", i}, {"authorId", 2}, {"author", "阿博"}, {"body", QStringLiteral("第 %1 条").arg(i)}});
         many.append(QJsonObject{{"id", 10000 + i}, {"parentId", i}, {"authorId", 3}, {"author", "小七"}, {"body", "回"}});
     }
-    QTest::newRow("four thousand comments") << QJsonValue(many) << "评论 · 4000" << 2000;
+    QTest::newRow("four thousand comments: two thousand are taken") << QJsonValue(many) << "评论 · 2000" << 1000 << 1000;
+    // A hostile answer repeats the ids of a parent and its reply: each shows once.
+    const QJsonObject parent{{"id", 1}, {"authorId", 2}, {"author", "阿博"}, {"body", "上"}};
+    const QJsonObject reply{{"id", 2}, {"parentId", 1}, {"authorId", 3}, {"author", "小七"}, {"body", "下"}};
+    const QJsonObject other{{"id", 3}, {"authorId", 3}, {"author", "小七"}, {"body", "另一条"}};
+    QTest::newRow("repeated ids count once")
+        << QJsonValue(QJsonArray{parent, reply, other, parent, reply}) << "评论 · 3" << 2 << 1;
 }
 
 void TestCommentThreadWindow::oddAndLargeAnswers()
@@ -657,6 +665,7 @@ void TestCommentThreadWindow::oddAndLargeAnswers()
     QFETCH(QJsonValue, comments);
     QFETCH(QString, caption);
     QFETCH(int, rows);
+    QFETCH(int, replies);
     seedWorld();
     f.signIn(m_qi);
     f.service->scriptOnce("GET", commentsPath(), CommunityFixture::answer({{"comments", comments}}));
@@ -665,6 +674,7 @@ void TestCommentThreadWindow::oddAndLargeAnswers()
             QVERIFY(waitUntil([&] { return loaded(d); }));
             QCOMPARE(::caption(d)->text(), caption);
             QCOMPARE(::rows(d).size(), rows);
+            QCOMPARE(int(d->findChildren<QLabel *>(QStringLiteral("commentReplyText")).size()), replies);
             if (rows == 0)
                 QCOMPARE(listWidgets(d).first()->objectName(), QStringLiteral("meEmpty"));
             // The window still answers.

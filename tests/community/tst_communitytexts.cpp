@@ -37,6 +37,8 @@ void TestCommunityTexts::levelBadgeText_data()
                                  << "Lv.1 初入栎湾";
     QTest::newRow("placeholders in the title stay") << 7 << "%1 %2"
                                                     << "Lv.7 %1 %2";
+    QTest::newRow("a higher placeholder stays") << 7 << "%3"
+                                                << "Lv.7 %3";
 }
 
 void TestCommunityTexts::levelBadgeText()

@@ -191,7 +191,8 @@ void TestModerationDialog::queueShowsOnlyItsNonEmptySections()
         QVERIFY(labelTexts(d, "savesHint").contains(QStringLiteral("用户 #%1 · 待审核").arg(m_alice)));
         auto *avatar = d->findChild<QLabel *>(QStringLiteral("commAvatar"));
         QCOMPARE(avatar->size(), QSize(72, 72));
-        QCOMPARE(avatar->pixmap().size(), QSize(108, 72));
+        // The wide picture's middle, cut to the square before it is scaled.
+        QCOMPARE(avatar->pixmap().size(), QSize(72, 72));
         QCOMPARE(buttons(d, QStringLiteral("通过")).size(), 3);
         QCOMPARE(buttons(d, QStringLiteral("拒绝")).size(), 3);
         for (QPushButton *b : buttons(d, QStringLiteral("拒绝")))

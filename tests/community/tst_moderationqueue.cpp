@@ -149,9 +149,12 @@ void TestModerationQueue::avatarPixmapCoversTheSquare_data()
     QTest::addColumn<qreal>("ratio");
     QTest::addColumn<QSize>("pixels");
 
-    QTest::newRow("wide") << QSize(300, 100) << 1.0 << QSize(216, 72);
-    QTest::newRow("tall") << QSize(50, 100) << 1.0 << QSize(72, 144);
+    // The overflow is cut off, not drawn outside the square: a 4096 × 1
+    // strip must not become a picture 4096 times as wide as the square.
+    QTest::newRow("wide") << QSize(300, 100) << 1.0 << QSize(72, 72);
+    QTest::newRow("tall") << QSize(50, 100) << 1.0 << QSize(72, 72);
     QTest::newRow("small square, ratio 2") << QSize(20, 20) << 2.0 << QSize(144, 144);
+    QTest::newRow("a 4096 × 1 strip, ratio 2") << QSize(4096, 1) << 2.0 << QSize(144, 144);
 }
 
 void TestModerationQueue::avatarPixmapCoversTheSquare()

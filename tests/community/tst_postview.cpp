@@ -343,8 +343,9 @@ void TestPostView::answerAfterTheViewClosedChangesNothing()
     // The feed listed the post again before the answers came; they must not touch it.
     QTRY_COMPARE_WITH_TIMEOUT(*likeAnswers, 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(*favAnswers, 1, 10000);
-    // The view's late picture and the new card's own.
-    QTRY_COMPARE_WITH_TIMEOUT(*imageAnswers, 2, 10000);
+    // The view's late picture; the new card shows the picture kept from the
+    // first card, without asking again.
+    QTRY_COMPARE_WITH_TIMEOUT(*imageAnswers, 1, 10000);
     QTest::qWait(20);
     const CommunityPost *post = w.m_feedPage.findPost(pictured);
     QVERIFY(post);

@@ -21,6 +21,8 @@ private slots:
     void postRowTitle_data();
     void postRowTitle();
     void postRowMeta();
+    void postRowMetaKeepsOutsideText_data();
+    void postRowMetaKeepsOutsideText();
     void listsAtMostTenPostsWithIds();
     void mergeReplacesOrAppends();
     void status_data();
@@ -83,6 +85,21 @@ void TestUserProfile::postRowMeta()
     QCOMPARE(profiletext::noPosts(true), QStringLiteral("你还没有发布作品"));
     QCOMPARE(profiletext::noPosts(false), QStringLiteral("TA 还没有发布作品"));
     QCOMPARE(profiletext::postsFailed(QStringLiteral("<b>x</b>")), QStringLiteral("作品加载失败：<b>x</b>"));
+}
+
+void TestUserProfile::postRowMetaKeepsOutsideText_data()
+{
+    // A time text the service sent that looks like a place marker stays as
+    // written, and the counts still land in their places.
+    QTest::addColumn<QString>("createdAt");
+    for (const char *value : {"%1", "%3", "%2%3", "A%1B", "&", "%%1"})
+        QTest::newRow(value) << QString::fromUtf8(value);
+}
+
+void TestUserProfile::postRowMetaKeepsOutsideText()
+{
+    QFETCH(QString, createdAt);
+    QCOMPARE(profiletext::postRowMeta(createdAt, 5, 7), createdAt + QStringLiteral(" · 赞 5 · 评论 7"));
 }
 
 void TestUserProfile::listsAtMostTenPostsWithIds()

@@ -98,6 +98,11 @@ void useNullOutput()
     install(QStringLiteral("pcm.!default { type null }\n"));
 }
 
+void useNullCapture()
+{
+    install(QStringLiteral("pcm.!default { type null }\n"));
+}
+
 void usePacedOutput(const QString &keepPath)
 {
     install(QStringLiteral("pcm.!default {\n"

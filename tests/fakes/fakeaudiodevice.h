@@ -34,6 +34,10 @@ QByteArray patternPcm(int frames, int seed = 0);
 // Playback into ALSA's null device, which takes everything at once.
 void useNullOutput();
 
+// A microphone that does not keep time: ALSA's null device, which answers
+// every read at once (with silence), far faster than real time.
+void useNullCapture();
+
 // A speaker that plays in real time; what reaches it is kept as raw PCM in
 // keepPath (written out by ALSA's file plugin when the device closes).
 void usePacedOutput(const QString &keepPath = QStringLiteral("/dev/null"));

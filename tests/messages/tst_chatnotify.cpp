@@ -4,9 +4,12 @@
 
 #include "inboxwindow.h"
 #include "messages/chatsettings.h"
+#include "messages/unreadtracker.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 
 using namespace inbox;
 
@@ -65,6 +68,7 @@ private slots:
     void bannerPlaceAndSlides();
     void windowNotInFrontOnlyRecords();
     void failedAndGarbageAnswers();
+    void hostileSizedAnswersAreReadUpToTheirBound();
     void signedOutTicksSendNothing_data();
     void signedOutTicksSendNothing();
     void answerAfterLogoutIsIgnored();
@@ -352,6 +356,68 @@ void TestChatNotify::failedAndGarbageAnswers()
     pollOnce(window);
     QVERIFY(bannerShown(window));
     QCOMPARE(window.m_chatBannerBody->text(), QStringLiteral("旧的"));
+}
+
+void TestChatNotify::hostileSizedAnswersAreReadUpToTheirBound()
+{
+    MainWindow window;
+    signIn(window, *m_service, m_alice);
+    showActive(window);
+    // The polls run by hand here: each round takes a while to build.
+    if (window.m_chatPollTimer)
+        window.m_chatPollTimer->stop();
+
+    // 100,000 conversations and groups, each new on every answer (the ids
+    // move on), the first thousand muted.
+    auto answers = [](int round) {
+        QJsonArray conversations;
+        QJsonArray groups;
+        for (int i = 1; i <= 100000; ++i) {
+            const int id = round * 1000 + i;
+            conversations.append(QJsonObject{{"user", QJsonObject{{"id", id}, {"nickname", QStringLiteral("某人")}}},
+                                             {"unread", round + 1},
+                                             {"lastBody", QStringLiteral("第 %1 轮").arg(round)}});
+            groups.append(QJsonObject{{"id", id}, {"name", QStringLiteral("群")}, {"unread", round + 1}});
+        }
+        return std::make_pair(FakeHttpServer::jsonReply(200, {{"ok", true}, {"conversations", conversations}}),
+                              FakeHttpServer::jsonReply(200, {{"ok", true}, {"groups", groups}}));
+    };
+    for (int id = 1; id <= 1000; ++id)
+        setChatMuted(m_alice, 1000 + id, false, true);
+
+    qint64 longest = 0;
+    // The fifth round passes the tables' bound and forgets the older ids.
+    for (int round = 0; round < 5; ++round) {
+        const auto [conversations, groups] = answers(round);
+        m_service->scriptOnce("GET", QStringLiteral("/api/messages/conversations"), conversations);
+        m_service->scriptOnce("GET", QStringLiteral("/api/groups"), groups);
+        m_service->clearRequests();
+        QElapsedTimer clock;
+        qint64 last = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        clock.start();
+        ticker.start(10);
+        pollOnce(window);
+        ticker.stop();
+        // One request per list and poll; the tables hold what the answers'
+        // first thousand entries named, however many answers there were.
+        QCOMPARE(m_service->requestCount(), 2);
+        QVERIFY(window.m_peerUnread.size() <= UnreadTable::kMaxRememberedIds);
+        QVERIFY(window.m_groupUnreadSeen.size() <= UnreadTable::kMaxRememberedIds);
+        QVERIFY(window.m_peerUnread.contains(round * 1000 + 1000));
+        QVERIFY(!window.m_peerUnread.contains(round * 1000 + 1001));
+    }
+    QVERIFY2(longest < 15000, qPrintable(QString::number(longest)));
+    // The first round only recorded; from the second on, the first group
+    // of each answer is announced (the conversations of the second round
+    // are all muted, those of later rounds announce before the groups).
+    QVERIFY(bannerShown(window));
+    QCOMPARE(window.m_bannerGroupId, 4 * 1000 + 1);
+    QCOMPARE(window.m_peerUnread.size(), kMaxPollEntries);
 }
 
 void TestChatNotify::signedOutTicksSendNothing_data()

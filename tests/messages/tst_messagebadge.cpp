@@ -4,6 +4,7 @@
 
 #include "inboxwindow.h"
 #include "messages/notificationsdialog.h"
+#include "messages/unreadtracker.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QScrollArea>
@@ -71,6 +72,7 @@ private slots:
     void dialogNotes_data();
     void dialogNotes();
     void dialogClosedBeforeItsAnswer();
+    void hostileSizedAnswersAreReadUpToTheirBound();
     void signedOutDialogShowsANotice_data();
     void signedOutDialogShowsANotice();
 
@@ -406,6 +408,51 @@ void TestMessageBadge::dialogClosedBeforeItsAnswer()
     for (NotificationsDialog *each : open)
         QCOMPARE(dialogList(each).size(), 1);
     QCOMPARE(m_service->unreadNotifications(m_alice), 0);
+}
+
+void TestMessageBadge::hostileSizedAnswersAreReadUpToTheirBound()
+{
+    MainWindow window;
+    signIn(window, *m_service, m_alice);
+
+    // 100,000 groups of one unread message each: the badge counts the
+    // first thousand.
+    QJsonArray groups;
+    for (int i = 1; i <= 100000; ++i)
+        groups.append(QJsonObject{{"id", i}, {"unread", 1}});
+    m_service->scriptOnce("GET", QStringLiteral("/api/groups"),
+                          FakeHttpServer::jsonReply(200, {{"ok", true}, {"groups", groups}}));
+    refresh(window);
+    QCOMPARE(window.m_groupUnreadTotal, kMaxPollEntries);
+
+    // 100,000 notifications: the dialog lists the first thousand, and the
+    // window keeps turning while it fills.
+    QJsonArray notifications;
+    for (int i = 1; i <= 100000; ++i)
+        notifications.append(QJsonObject{{"id", i}, {"title", QStringLiteral("第 %1 条").arg(i)}, {"body", "通过"}});
+    m_service->scriptOnce("GET", QStringLiteral("/api/notifications"),
+                          FakeHttpServer::jsonReply(200, {{"ok", true}, {"notifications", notifications}}));
+    m_service->clearRequests();
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    ticker.start(10);
+    window.openNotificationsDialog();
+    NotificationsDialog *dialog = openDialog(window);
+    QTRY_VERIFY_WITH_TIMEOUT(dialogList(dialog).size() > 1, 30000);
+    ticker.stop();
+    const QStringList listed = dialogList(dialog);
+    QCOMPARE(listed.size(), NotificationsDialog::kMaxListedNotifications);
+    QVERIFY(listed.first().startsWith(QStringLiteral("第 1 条")));
+    QVERIFY(listed.last().startsWith(QStringLiteral("第 1000 条")));
+    QVERIFY2(longest < 15000, qPrintable(QString::number(longest)));
+    QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 15000);
 }
 
 void TestMessageBadge::signedOutDialogShowsANotice_data()

@@ -7,6 +7,8 @@
 #include "messages/unreadtracker.h"
 #include "support/testenv.h"
 
+#include <QJsonArray>
+
 namespace {
 
 // "1=3, 2=1*": entries (or table rows) of id = unread count; "*" marks an
@@ -48,6 +50,8 @@ private slots:
     void unreadSequences();
     void mutedIsAskedOnlyAboutRisesUntilOneIsChosen();
     void hugeAnswer();
+    void pollAnswersAreReadUpToTheirBound();
+    void tableOfMovingIdsStaysBounded();
     void bannerTexts_data();
     void bannerTexts();
     void bannerWidth_data();
@@ -175,6 +179,44 @@ void TestNotificationRules::hugeAnswer()
     QCOMPARE(counts.size(), 100000);
     answer[99998].unread += 1;
     QCOMPARE(tracker.record(answer, {}), 99998);
+}
+
+void TestNotificationRules::pollAnswersAreReadUpToTheirBound()
+{
+    QJsonArray list;
+    for (int i = 1; i <= 100000; ++i)
+        list.append(QJsonObject{{"id", i}});
+    list.insert(1, QStringLiteral("no object"));
+    const QList<QJsonObject> read = pollAnswerEntries(QJsonObject{{"groups", list}}, QStringLiteral("groups"));
+    QCOMPARE(read.size(), kMaxPollEntries);
+    QCOMPARE(read.first().value("id").toInt(), 1);
+    QVERIFY(read.at(1).isEmpty());  // an element that is no object reads as an empty one
+    QCOMPARE(read.last().value("id").toInt(), kMaxPollEntries - 1);
+    QVERIFY(pollAnswerEntries(QJsonObject{{"groups", "很多"}}, QStringLiteral("groups")).isEmpty());
+    QVERIFY(pollAnswerEntries(QJsonObject{}, QStringLiteral("groups")).isEmpty());
+}
+
+void TestNotificationRules::tableOfMovingIdsStaysBounded()
+{
+    // Every answer names a thousand ids never seen before.
+    QHash<int, int> counts;
+    bool primed = false;
+    UnreadTable tracker{counts, primed};
+    for (int round = 0; round < 20; ++round) {
+        QList<UnreadEntry> answer;
+        for (int i = 1; i <= kMaxPollEntries; ++i)
+            answer.append({round * kMaxPollEntries + i, 1, false});
+        tracker.record(answer, {});
+        QVERIFY(counts.size() <= UnreadTable::kMaxRememberedIds);
+        QCOMPARE(counts.value(round * kMaxPollEntries + 1), 1);
+    }
+    // Below the bound nothing is forgotten: an entry missing from one
+    // answer keeps its count.
+    counts.clear();
+    primed = false;
+    tracker.record(entries("1=3, 2=1"), {});
+    tracker.record(entries("2=1"), {});
+    QCOMPARE(counts, table("1=3, 2=1"));
 }
 
 void TestNotificationRules::bannerTexts_data()

@@ -2,6 +2,7 @@
 
 #include "platform/fontfallback.h"
 #include "theme/themestyle.h"
+#include "ui/pictures.h"
 
 #include <QCoreApplication>
 
@@ -20,6 +21,8 @@ void prepareProcess()
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillhollow"));
     QCoreApplication::setApplicationName(QStringLiteral("Loomery"));
+    // As the program's start does: one limit for every decode of the run.
+    installPictureAllocationLimit();
 
     // The run-test.sh wrapper gives each run a fresh root; a test started by
     // hand gets one of its own that lives as long as the process.

@@ -11,7 +11,8 @@ namespace testenv {
 
 // Puts the process into the state every test starts from: offscreen platform,
 // QStandardPaths test mode, the program's organisation and application names,
-// and settings in a folder of their own. Call before the application object.
+// the program's picture allocation limit, and settings in a folder of their
+// own. Call before the application object.
 void prepareProcess();
 
 // What the program's start does to the application object that window tests

@@ -1,9 +1,14 @@
 #include "support/testenv.h"
 
 #include "ui/avatars.h"
+#include "ui/pictures.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
+
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -27,6 +32,56 @@ bool isGreen(const QColor &c)
     return c.green() > 200 && c.red() < 60 && c.blue() < 60;
 }
 
+QByteArray solidPng(int width, int height, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(width, height, format);
+    if (format == QImage::Format_Mono)
+        image.fill(1);
+    else
+        image.fill(QColor(0x3e, 0x8e, 0x7e));
+    return encodePicture(image, "PNG");
+}
+
+// A photo-like picture: every pixel differs from its neighbours.
+QByteArray photoPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, (x ^ y) % 256));
+    return encodePicture(image, "PNG");
+}
+
+// A picture from the service drawn into one of the shapes the pages use;
+// the size of what comes out (empty when nothing does).
+QSize drawInto(const QByteArray &bytes, const QString &shape, const QSize &size, qreal ratio)
+{
+    const QImage picture = decodeServicePicture(bytes);
+    if (shape == QLatin1String("banner"))
+        return roundedCoverPixmap(QPixmap::fromImage(picture), size, 16, ratio).size();
+    if (shape == QLatin1String("circle"))
+        return circularImage(picture, size.width()).size();
+    if (shape == QLatin1String("label")) {
+        QLabel label;
+        setAvatarPixmap(&label, QPixmap::fromImage(picture), size.width());
+        return label.pixmap().size();
+    }
+    return roundedPixmap(QPixmap::fromImage(picture), size.width(), size.width() / 2.0, ratio).size();
+}
+
+// The fastest of a few runs, in nanoseconds.
+qint64 fastest(const std::function<void()> &run)
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        run();
+        best = std::min(best, clock.nsecsElapsed());
+    }
+    return best;
+}
+
 }  // namespace
 
 class TestAvatars : public QObject
@@ -44,6 +99,10 @@ private slots:
     void avatarPixmap();
     void roundedCover_data();
     void roundedCover();
+    void coverSourceRects_data();
+    void coverSourceRects();
+    void extremeShapesCostWhatTheTargetCosts_data();
+    void extremeShapesCostWhatTheTargetCosts();
 };
 
 void TestAvatars::initials_data()
@@ -233,6 +292,95 @@ void TestAvatars::roundedCover()
 
     QVERIFY(roundedCoverPixmap(QPixmap(), size, 16, ratio).isNull());
     QVERIFY(roundedCoverPixmap(QPixmap::fromImage(picture), QSize(0, 10), 16, ratio).isNull());
+}
+
+void TestAvatars::coverSourceRects_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<QRect>("cut");
+    QTest::newRow("same aspect: all of it") << QSize(400, 100) << QSize(200, 50) << QRect(0, 0, 400, 100);
+    QTest::newRow("wider: the middle") << QSize(300, 100) << QSize(60, 60) << QRect(100, 0, 100, 100);
+    QTest::newRow("taller: the middle") << QSize(100, 300) << QSize(60, 60) << QRect(0, 100, 100, 100);
+    QTest::newRow("a 4 × 4096 strip into a banner") << QSize(4, 4096) << QSize(900, 225) << QRect(0, 2047, 4, 1);
+    QTest::newRow("a 4096 × 1 line into a square") << QSize(4096, 1) << QSize(34, 34) << QRect(2047, 0, 1, 1);
+    QTest::newRow("never less than a pixel") << QSize(1, 1) << QSize(1800, 2) << QRect(0, 0, 1, 1);
+    QTest::newRow("empty source") << QSize(0, 10) << QSize(10, 10) << QRect();
+    QTest::newRow("empty target") << QSize(10, 10) << QSize(10, 0) << QRect();
+}
+
+void TestAvatars::coverSourceRects()
+{
+    QFETCH(QSize, source);
+    QFETCH(QSize, target);
+    QFETCH(QRect, cut);
+    QCOMPARE(coverSourceRect(source, target), cut);
+}
+
+void TestAvatars::extremeShapesCostWhatTheTargetCosts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QSize>("pixels");  // empty: the picture is refused, nothing drawn
+
+    // A background of a few hundred bytes that is 4 × 4096 pixels, an
+    // avatar that is one line of 4096, and a 6800² PNG (beyond what the
+    // decoder takes), each at the sizes the pages draw them.
+    const QByteArray strip = solidPng(4, 4096);
+    const QByteArray line = solidPng(4096, 1);
+    const QByteArray huge = solidPng(6800, 6800, QImage::Format_Mono);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool drawn;
+    } pictures[] = {{"4×4096", strip, true}, {"4096×1", line, true}, {"6800² PNG", huge, false}};
+    const struct
+    {
+        const char *name;
+        const char *shape;
+        QSize size;
+        double ratio;
+        QSize pixels;
+    } targets[] = {{"banner", "banner", QSize(900, 225), 1.0, QSize(900, 225)},
+                   {"banner at ratio 2", "banner", QSize(900, 225), 2.0, QSize(1800, 450)},
+                   {"own avatar", "rounded", QSize(92, 92), 2.0, QSize(184, 184)},
+                   {"avatar label", "label", QSize(48, 48), 1.0, QSize(48, 48)},
+                   {"portrait circle", "circle", QSize(92, 92), 1.0, QSize(92, 92)},
+                   {"feed card", "rounded", QSize(34, 34), 1.0, QSize(34, 34)}};
+    for (const auto &picture : pictures) {
+        for (const auto &target : targets) {
+            QTest::addRow("%s as %s", picture.name, target.name)
+                << picture.bytes << QString::fromLatin1(target.shape) << target.size << target.ratio
+                << (picture.drawn ? target.pixels : QSize());
+        }
+    }
+}
+
+void TestAvatars::extremeShapesCostWhatTheTargetCosts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shape);
+    QFETCH(QSize, size);
+    QFETCH(double, ratio);
+    QFETCH(QSize, pixels);
+
+    QSize drawn;
+    const qint64 extreme = fastest([&] { drawn = drawInto(bytes, shape, size, ratio); });
+    QCOMPARE(drawn, pixels.isEmpty() ? QSize(0, 0) : pixels);
+
+    // A picture of ordinary shape at the same target, in the same run: the
+    // extreme one may cost no more than a small multiple of it, however far
+    // its shape is from the target's.
+    static const QByteArray normal = photoPng(640, 480);
+    QSize normalDrawn;
+    const qint64 ordinary = fastest([&] { normalDrawn = drawInto(normal, shape, size, ratio); });
+    QCOMPARE(normalDrawn, pixels.isEmpty() ? QSize(size * ratio) : pixels);
+    QVERIFY2(extreme <= 20 * ordinary,
+             qPrintable(QStringLiteral("%1 µs against %2 µs")
+                            .arg(QString::number(extreme / 1000), QString::number(ordinary / 1000))));
 }
 
 LOOMERY_TEST_MAIN(TestAvatars)

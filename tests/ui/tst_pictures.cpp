@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -66,6 +67,7 @@ private slots:
     void pickedFiles();
     void pickedFileOrientationIsApplied();
     void keptFiles();
+    void allocationLimitIsNoDecodesBusiness();
 };
 
 void TestPictures::serviceAnswers_data()
@@ -176,6 +178,25 @@ void TestPictures::keptFiles()
         QVERIFY(file.resize(64LL * 1024 * 1024));
     }
     QVERIFY(readKeptPicture(kept).isNull());
+}
+
+void TestPictures::allocationLimitIsNoDecodesBusiness()
+{
+    // The process set-up, like the program's start, sets the limit once.
+    QCOMPARE(QImageReader::allocationLimit(), kPictureAllocationLimitMb);
+
+    // Whatever the limit is, no decode changes it: what a decode accepts
+    // never depends on what was decoded before.
+    QImageReader::setAllocationLimit(64);
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("kept.png"));
+    writeFile(kept, encodePicture(sample(64, 64), "PNG"));
+    QVERIFY(!decodeServicePicture(encodePicture(sample(64, 64), "PNG")).isNull());
+    QVERIFY(!readKeptPicture(kept).isNull());
+    QVERIFY(!readPickedPicture(kept).isNull());
+    QCOMPARE(QImageReader::allocationLimit(), 64);
+    installPictureAllocationLimit();
+    QCOMPARE(QImageReader::allocationLimit(), kPictureAllocationLimitMb);
 }
 
 LOOMERY_TEST_MAIN(TestPictures)
