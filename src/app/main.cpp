@@ -1,7 +1,6 @@
+#include "app/accessibility.h"
 #include "app/mainwindow.h"
-#include "app/pushbuttonaccessible.h"
 #include "app/qttranslations.h"
-#include "app/scrollareaaccessible.h"
 #include "app/windowgeometry.h"
 #include "platform/fontfallback.h"
 #include "theme/themestyle.h"
@@ -23,8 +22,7 @@ int main(int argc, char **argv)
     // window is being built; its widgets' polish then finds them decoded.
     const QString theme = storedThemeId();
     ThemeTexturePreload textures(themeTextureQss(theme));
-    installScrollAreaAccessible();
-    installPushButtonAccessible();
+    installAccessibleInterfaces();
     installQtTranslations(app);
 
     QIcon icon;

@@ -5,8 +5,6 @@
 
 #include "account/backgrounddialog.h"
 #include "account/profilebackground.h"
-#include "app/pushbuttonaccessible.h"
-#include "app/scrollareaaccessible.h"
 #include "community/communityfixture.h"
 #include "community/communitypage.h"
 #include "messages/chatsettings.h"
@@ -87,7 +85,6 @@ class TestAccessibleActions : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -110,13 +107,6 @@ private:
     int m_alice = 0;
     int m_bob = 0;
 };
-
-void TestAccessibleActions::initTestCase()
-{
-    // As the program's start does.
-    installScrollAreaAccessible();
-    installPushButtonAccessible();
-}
 
 void TestAccessibleActions::init()
 {

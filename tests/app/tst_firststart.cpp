@@ -6,7 +6,6 @@
 
 #include "app/mainwindow.h"
 #include "app/modal.h"
-#include "app/scrollareaaccessible.h"
 #include "fakes/fakecommunityservice.h"
 #include "platform/updatesignature.h"
 #include "support/accessiblewalker.h"
@@ -66,8 +65,6 @@ private:
 
 void TestFirstStart::initTestCase()
 {
-    // Set up as main() does.
-    installScrollAreaAccessible();
     // A build that can check downloads, so the update is offered.
     platform::setPinnedUpdatePublicKeyForTesting(platform::ed25519PublicKeyOf(QByteArray(32, '\x17')));
 }

@@ -195,5 +195,5 @@ void TestPushButtonAccessible::actionsClick()
         QCOMPARE(clicked.at(0).at(0).toBool(), checkedAfter);
 }
 
-LOOMERY_TEST_MAIN(TestPushButtonAccessible)
+LOOMERY_TEST_MAIN_WITH(TestPushButtonAccessible, testenv::AccessibleFaces::QtOwn)
 #include "tst_pushbuttonaccessible.moc"

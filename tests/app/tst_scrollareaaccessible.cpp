@@ -149,5 +149,5 @@ void TestScrollAreaAccessible::textViewsKeepTheirOwnInterface()
     }
 }
 
-LOOMERY_TEST_MAIN(TestScrollAreaAccessible)
+LOOMERY_TEST_MAIN_WITH(TestScrollAreaAccessible, testenv::AccessibleFaces::QtOwn)
 #include "tst_scrollareaaccessible.moc"

@@ -24,7 +24,8 @@
 // AddressSanitizer an interface left holding a freed object stops the test
 // at once.
 //
-// Set the program up the way main() does first (installScrollAreaAccessible).
+// The program's accessible interfaces must be installed first, as main() and
+// testenv::prepareApplication do.
 class AccessibleWalker
 {
 public:

@@ -1,5 +1,6 @@
 #include "testenv.h"
 
+#include "app/accessibility.h"
 #include "platform/fontfallback.h"
 #include "theme/themestyle.h"
 #include "ui/pictures.h"
@@ -37,9 +38,11 @@ void prepareProcess()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
 }
 
-void prepareApplication()
+void prepareApplication(AccessibleFaces faces)
 {
     platform::installFontFallbacks(themeFontFamily());
+    if (faces == AccessibleFaces::Program)
+        installAccessibleInterfaces();
 }
 
 QString rootDir()

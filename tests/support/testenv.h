@@ -15,9 +15,13 @@ namespace testenv {
 // own. Call before the application object.
 void prepareProcess();
 
+// Whose accessible interfaces the test's widgets get.
+enum class AccessibleFaces { Program, QtOwn };
+
 // What the program's start does to the application object that window tests
-// depend on: the stand-in fonts for the themes' font family.
-void prepareApplication();
+// depend on: the stand-in fonts for the themes' font family and, unless a
+// test compares against Qt's own, the program's accessible interfaces.
+void prepareApplication(AccessibleFaces faces = AccessibleFaces::Program);
 
 // The per-process temporary folder the settings were redirected into.
 QString rootDir();
@@ -28,14 +32,15 @@ void clearSettings();
 }  // namespace testenv
 
 // Replacement for QTEST_MAIN that prepares the sealed environment first.
-#define LOOMERY_TEST_MAIN(TestObject)                 \
+#define LOOMERY_TEST_MAIN_WITH(TestObject, faces)     \
     int main(int argc, char **argv)                   \
     {                                                 \
         testenv::prepareProcess();                    \
         QApplication app(argc, argv);                 \
         app.setAttribute(Qt::AA_Use96Dpi, true);      \
-        testenv::prepareApplication();                \
+        testenv::prepareApplication(faces);           \
         TestObject tc;                                \
         QTEST_SET_MAIN_SOURCE_PATH                    \
         return QTest::qExec(&tc, argc, argv);         \
     }
+#define LOOMERY_TEST_MAIN(TestObject) LOOMERY_TEST_MAIN_WITH(TestObject, testenv::AccessibleFaces::Program)
