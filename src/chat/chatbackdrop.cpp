@@ -95,33 +95,46 @@ bool ChatWallpaperWatcher::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-QWidget *makeJumpToLatest(QScrollArea *scrollArea)
+ChatJumpButton::ChatJumpButton(QScrollArea *scrollArea)
+    : QPushButton(QStringLiteral("↓ 回到最新"), scrollArea->viewport()), m_scrollArea(scrollArea)
 {
-    auto *button = new QPushButton(QStringLiteral("↓ 回到最新"), scrollArea->viewport());
-    button->setObjectName(QStringLiteral("chatJumpLatest"));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral(
+    setObjectName(QStringLiteral("chatJumpLatest"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setStyleSheet(QStringLiteral(
         "QPushButton#chatJumpLatest { border: 1px solid rgba(255,255,255,46); border-radius: 14px; "
         "padding: 6px 14px; background: rgba(22,20,34,200); color: #FFFFFF; font-size: 12px; }"
         "QPushButton#chatJumpLatest:hover { background: rgba(22,20,34,235); }"));
-    button->adjustSize();
-    button->hide();
+    adjustSize();
+    hide();
     QScrollBar *bar = scrollArea->verticalScrollBar();
-    auto update = [button, bar] {
-        if (bar->maximum() <= 0) {
-            button->hide();
-            return;
-        }
-        const bool away = bar->maximum() - bar->value() > 90;
-        button->setVisible(away);
-        if (away)
-            button->raise();
-    };
-    QObject::connect(bar, &QScrollBar::valueChanged, button, update);
-    QObject::connect(bar, &QScrollBar::rangeChanged, button, update);
-    QObject::connect(button, &QPushButton::clicked, bar, [bar] { bar->setValue(bar->maximum()); });
-    return button;
+    connect(bar, &QScrollBar::valueChanged, this, &ChatJumpButton::refresh);
+    connect(bar, &QScrollBar::rangeChanged, this, &ChatJumpButton::refresh);
+    connect(this, &QPushButton::clicked, this, [this, bar] {
+        if (showNewest)
+            showNewest();
+        else
+            bar->setValue(bar->maximum());
+    });
+}
+
+ChatJumpButton::~ChatJumpButton() = default;
+
+void ChatJumpButton::refresh()
+{
+    if (!m_scrollArea)
+        return;
+    QScrollBar *bar = m_scrollArea->verticalScrollBar();
+    const bool below = newerBelow && newerBelow();
+    const bool away = below || (bar->maximum() > 0 && bar->maximum() - bar->value() > 90);
+    setVisible(away);
+    if (away)
+        raise();
+}
+
+QWidget *makeJumpToLatest(QScrollArea *scrollArea)
+{
+    return new ChatJumpButton(scrollArea);
 }
 
 QString chatBackdropGradient(const QString &theme)

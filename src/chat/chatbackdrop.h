@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -56,6 +57,25 @@ private:
 // The "↓ 回到最新" button over a chat's messages: shown while the view is more
 // than 90 pixels above the newest message, it scrolls back down.
 QWidget *makeJumpToLatest(QScrollArea *scrollArea);
+
+// The button makeJumpToLatest makes. A chat whose column holds only some of
+// its rows tells it whether newer messages lie below the rows made, and how
+// to show the newest ones.
+class ChatJumpButton : public QPushButton
+{
+public:
+    ChatJumpButton(QScrollArea *scrollArea);
+    ~ChatJumpButton() override;
+
+    std::function<bool()> newerBelow;
+    std::function<void()> showNewest;
+
+    // Shows or hides the button for the view's position.
+    void refresh();
+
+private:
+    QPointer<QScrollArea> m_scrollArea;
+};
 
 // Puts the gradient backdrop and the wallpaper layer on the scroll area's
 // viewport and returns the setter that switches between them.

@@ -124,7 +124,7 @@ void TestChatMedia::ownPictureShowsFromTheSentBytes()
     QVERIFY(picture);
     QCOMPARE(picture->size(), QSize(172, 172));
     QVERIFY(picture->text().isEmpty());
-    QVERIFY(!picture->icon().isNull());
+    QTRY_VERIFY(!picture->icon().isNull());
     QCOMPARE(chat->lastId, 0);
 
     // The poll brings the message again: still one row, never downloaded.
@@ -155,10 +155,12 @@ void TestChatMedia::peerPictureDownloadsAndOpensTheViewer()
 
     QTest::mouseClick(picture, Qt::LeftButton);
     QDialog *viewer = nullptr;
-    for (QDialog *dialog : chat->findChildren<QDialog *>())
-        if (dialog->windowTitle() == QStringLiteral("图片"))
-            viewer = dialog;
-    QVERIFY(viewer);
+    QTRY_VERIFY([&] {
+        for (QDialog *dialog : chat->findChildren<QDialog *>())
+            if (dialog->windowTitle() == QStringLiteral("图片"))
+                viewer = dialog;
+        return viewer != nullptr;
+    }());
     QCOMPARE(viewer->size(), QSize(800, 340));
     QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/messages/%1/media").arg(id)), 1);
 }

@@ -46,7 +46,7 @@ struct ChatWindow
     QWidget window;
     QScrollArea *scroll = nullptr;
     QWidget *column = nullptr;
-    ChatRowMap rows = std::make_shared<QHash<int, QPointer<QWidget>>>();
+    ChatRowMap rows = std::make_shared<ChatRowIndex>();
 
     explicit ChatWindow(const QList<int> &messageIds)
     {
