@@ -63,7 +63,7 @@ FittedPicture fitServicePicture(const QByteArray &bytes, const QSize &target, Pi
     if (fit == PictureFit::Cover) {
         const QImage part = viewOf(image, middleOfAspect(image.size(), target));
         fitted.image = part.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    } else if (image.width() > target.width() || image.height() > target.height()) {
+    } else if (fit == PictureFit::Fit || image.width() > target.width() || image.height() > target.height()) {
         QSize size = image.size().scaled(target, Qt::KeepAspectRatio);
         size = size.expandedTo(QSize(1, 1));
         fitted.image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

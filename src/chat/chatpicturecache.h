@@ -20,6 +20,7 @@
 enum class PictureFit
 {
     Cover,  // scaled to cover the target, the middle kept
+    Fit,    // scaled up or down to fit inside the target
     Within  // scaled down to fit inside the target, never up
 };
 

@@ -178,7 +178,7 @@ void showPictureViewer(ChatWindow *window, const QByteArray &bytes)
     const QPointer<ChatWindow> self(window);
     const qreal ratio = window->devicePixelRatioF();
     const QSize target(qRound(ViewerSide * ratio), qRound(ViewerSide * ratio));
-    fitServicePictureLater(bytes, target, PictureFit::Within, window, [self, ratio](const FittedPicture &fitted) {
+    fitServicePictureLater(bytes, target, PictureFit::Fit, window, [self, ratio](const FittedPicture &fitted) {
         if (!self || fitted.image.isNull())
             return;
         QPixmap picture = QPixmap::fromImage(fitted.image);

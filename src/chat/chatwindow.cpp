@@ -376,9 +376,11 @@ bool ChatWindow::hasStoredWallpaper() const
 void ChatWindow::chooseWallpaper()
 {
     QString error;
-    const QString path = pickChatWallpaper(this, myId, m_conversation->targetId(), traits().group, &error);
+    QImage picture;
+    const QString path = pickChatWallpaper(this, myId, m_conversation->targetId(), traits().group, &error, &picture);
+    // Shown as it was read for the copy: no second decode.
     if (!path.isEmpty())
-        wallpaperSetter(path);
+        showChatWallpaper(scrollArea, picture);
     else if (!error.isEmpty())
         modal::warning(this, QStringLiteral("聊天壁纸"), error);
 }
