@@ -22,8 +22,13 @@
 #include "theme/themestyle.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
+#include <QImage>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QFont>
 #include <QListWidget>
 #include <QScrollArea>
@@ -33,6 +38,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -103,6 +109,23 @@ struct Turns
         return true;
     }
 
+    // Runs turns until three in a row find (almost) nothing to do.
+    void quiet(int timeoutMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QTimer wake;
+        wake.start(20);
+        int idle = 0;
+        while (idle < 3 && clock.elapsed() < timeoutMs) {
+            const double start = threadMs();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const double spent = threadMs() - start;
+            add(spent);
+            idle = spent < 0.3 ? idle + 1 : 0;
+        }
+    }
+
     void turn(QEventLoop::ProcessEventsFlags flags)
     {
         const double start = threadMs();
@@ -117,6 +140,19 @@ void paintNow(QWidget *window, QVBoxLayout *layout = nullptr)
     if (layout)
         layout->activate();
     window->repaint();
+}
+
+// This process's resident memory in MiB, after handing freed memory back.
+double residentMiB()
+{
+    malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
 }
 
 double median(QList<double> values)
@@ -218,6 +254,27 @@ int main(int argc, char **argv)
         service->markRead(peer, alice);
         texts.append(bodies);
     }
+    // A hostile service's shapes: a conversation that polls bring 10,000 new
+    // messages at a time, one message of 200,000 characters, and six
+    // pictures of 6800 × 6800 (about a hundred kilobytes each on the wire).
+    const int floodPeer = service->addUser(QStringLiteral("flood"), QStringLiteral("secret1"), QStringLiteral("洪水"));
+    const int longPeer = service->addUser(QStringLiteral("long"), QStringLiteral("secret1"), QStringLiteral("长文"));
+    const int picturePeer = service->addUser(QStringLiteral("pictures"), QStringLiteral("secret1"), QStringLiteral("大图"));
+    {
+        QString body;
+        for (int i = 0; body.size() < 200000; ++i)
+            body += line(i);
+        service->sendMessage(longPeer, alice, body.left(200000));
+        QImage huge(6800, 6800, QImage::Format_RGB32);
+        huge.fill(QColor(90, 140, 200));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        huge.save(&buffer, "PNG");
+        for (int i = 0; i < 6; ++i)
+            service->sendMedia(picturePeer, alice, QStringLiteral("image"), png);
+        std::printf("six pictures of 6800 x 6800, %lld bytes each\n", qlonglong(png.size()));
+    }
     service->setNow(QDateTime());
     QThread serviceThread;
     serviceThread.start();
@@ -251,7 +308,7 @@ int main(int argc, char **argv)
         for (int s = 0; s < sizes.size(); ++s) {
             Figures &figures = all[s];
             const int peer = peers[s];
-            const int expected = std::min(ChatWindow::AnswerMessages, sizes[s] + 20 * run);
+            const int expected = std::min(10000, sizes[s] + 20 * run);
 
             // Opening.
             Turns opening;
@@ -267,7 +324,8 @@ int main(int argc, char **argv)
             opening.add(0);
             const double opened = threadMs() - start;
             const double openLongest = opening.longest;
-            const bool taken = opening.until([&] { return chat->shownMessages() >= expected; });
+            const bool taken = opening.until([&] { return chat->shownMessages() >= expected; }, 0);
+            opening.quiet();
             const double allTaken = threadMs() - start;
             if (!shown || !taken)
                 std::printf("unexpected: %d of %d messages after opening\n", chat->shownMessages(), expected);
@@ -278,7 +336,7 @@ int main(int argc, char **argv)
             figures.widgetsOpen = int(chat->findChildren<QWidget *>().size()) + 1;
             figures.rowsOpen = int(chat->rows->size());
             if (detail)
-                std::printf("  %d: opened %.1f ms (longest turn %.1f), all taken %.1f ms (longest %.1f), %d turns, "
+                std::printf("  %d: opened %.1f ms (longest turn %.1f), settled %.1f ms (longest %.1f), %d turns, "
                             "%d rows, %d widgets\n",
                             sizes[s], opened, openLongest, allTaken, opening.longest, opening.count,
                             figures.rowsOpen, figures.widgetsOpen);
@@ -332,12 +390,99 @@ int main(int argc, char **argv)
         }
     }
 
+    // The hostile shapes, measured once each.
+    auto openChat = [&](int peer) {
+        window.openChatDialog(peer, QStringLiteral("对方"));
+        auto *chat = window.findChild<ChatWindow *>();
+        chat->pollTimer->stop();
+        return chat;
+    };
+    auto closeChat = [&](ChatWindow *chat) {
+        chat->close();
+        (void)QTest::qWaitFor([&] { return !window.findChild<ChatWindow *>(); }, 10000);
+        QCoreApplication::processEvents();
+    };
+    QStringList hostileLines;
+    {
+        const double memoryBefore = residentMiB();
+        ChatWindow *chat = openChat(floodPeer);
+        Turns opening;
+        opening.until([&] { return !chat->loading; });
+        opening.quiet();
+        const int polls = qEnvironmentVariableIntValue("BENCH_CHAT_FLOOD_POLLS") > 0
+            ? qEnvironmentVariableIntValue("BENCH_CHAT_FLOOD_POLLS")
+            : 4;
+        for (int poll = 0; poll < polls; ++poll) {
+            int newest = 0;
+            inService(service, [&] {
+                for (int i = 0; i < 10000; ++i)
+                    newest = service->sendMessage(i % 2 ? floodPeer : alice, i % 2 ? alice : floodPeer, line(i));
+            });
+            Turns turns;
+            const double start = threadMs();
+            chat->pollTick();
+            turns.add(threadMs() - start);
+            const bool done = turns.until(
+                [&] { return !chat->loading && chat->lastId == newest && chat->pendingRows() == 0; }, 3, 180000);
+            turns.quiet();
+            if (detail) {
+                std::printf("  flood poll %d turns:", poll + 1);
+                for (double t : turns.all)
+                    if (t > 2)
+                        std::printf(" %.1f", t);
+                std::printf("\n");
+            }
+            hostileLines.append(QString::asprintf(
+                "  poll %d of 10,000 new messages: %s, all turns %.0f ms, longest turn %.1f ms; %d messages held, "
+                "%d rows, %d widgets; memory +%.0f MiB",
+                poll + 1, done ? "shown" : "NOT DONE in 180 s", turns.total, turns.longest, chat->shownMessages(),
+                int(chat->rows->size()), int(chat->findChildren<QWidget *>().size()) + 1,
+                residentMiB() - memoryBefore));
+        }
+        closeChat(chat);
+    }
+    {
+        Turns turns;
+        const double start = threadMs();
+        ChatWindow *chat = openChat(longPeer);
+        turns.add(threadMs() - start);
+        turns.until([&] { return !chat->loading && !chat->rows->isEmpty(); });
+        paintNow(chat, chat->columnLayout);
+        turns.quiet();
+        hostileLines.append(QString::asprintf("  one message of 200,000 characters: open %.0f ms, longest turn %.1f ms",
+                                              threadMs() - start, turns.longest));
+        closeChat(chat);
+    }
+    {
+        const double memoryBefore = residentMiB();
+        int answered = 0;
+        QObject context;
+        QObject::connect(window.m_network, &QNetworkAccessManager::finished, &context, [&](QNetworkReply *reply) {
+            answered += reply->url().path().endsWith(QLatin1String("/media"));
+        });
+        Turns turns;
+        const double start = threadMs();
+        ChatWindow *chat = openChat(picturePeer);
+        turns.add(threadMs() - start);
+        turns.until([&] { return answered >= 6; });
+        turns.quiet();
+        QElapsedTimer more;
+        more.start();
+        while (more.elapsed() < 500)
+            turns.turn(QEventLoop::AllEvents);
+        paintNow(chat, chat->columnLayout);
+        hostileLines.append(QString::asprintf("  six pictures of 6800 x 6800: open and decode %.0f ms, longest turn %.1f ms, "
+                                              "memory +%.0f MiB while shown",
+                                              threadMs() - start, turns.longest, residentMiB() - memoryBefore));
+        closeChat(chat);
+    }
+
     for (int s = 0; s < sizes.size(); ++s) {
         const Figures &f = all[s];
         std::printf("chat of %d messages, %d runs (median / worst, ms):\n", sizes[s], runs);
         std::printf("  open, newest rows painted  %7.1f / %7.1f   longest turn %6.1f / %6.1f   (aim < 150, turn < 50)\n",
                     median(f.open), worst(f.open), median(f.openLongest), worst(f.openLongest));
-        std::printf("  open, every message taken  %7.1f / %7.1f   longest turn %6.1f / %6.1f\n", median(f.taken),
+        std::printf("  open, until no row work    %7.1f / %7.1f   longest turn %6.1f / %6.1f\n", median(f.taken),
                     worst(f.taken), median(f.takenLongest), worst(f.takenLongest));
         std::printf("  yardstick QListWidget      %7.1f / %7.1f\n", median(f.listOpen), worst(f.listOpen));
         std::printf("  poll of 20, longest turn   %7.2f / %7.2f   all turns %6.1f / %6.1f   (aim < 16)\n",
@@ -346,6 +491,10 @@ int main(int argc, char **argv)
         std::printf("  widgets: chat %d after opening (%d rows), %d after the poll (%d rows); yardstick %d\n",
                     f.widgetsOpen, f.rowsOpen, f.widgetsPoll, f.rowsPoll, f.listWidgets);
     }
+
+    std::printf("hostile shapes (one run each):\n");
+    for (const QString &text : hostileLines)
+        std::printf("%s\n", qPrintable(text));
 
     inService(service, [&] { delete service; });
     serviceThread.quit();

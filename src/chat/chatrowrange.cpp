@@ -81,7 +81,10 @@ void ChatWindow::endRows()
             applyScrollRule(m_arrivedOwn);
         }
         m_arrived = 0;
-        forgetOldest();
+        // In a turn of its own: letting thousands go costs as much as
+        // taking them.
+        if (count > KeptMessages)
+            scheduleRowWork();
     }
     columnLayout->setEnabled(true);
     columnLayout->invalidate();
@@ -93,18 +96,28 @@ void ChatWindow::endRows()
 void ChatWindow::buildRow(const QJsonObject &message, const QByteArray &media)
 {
     beginRows();
-    acceptMessage(message, media);
+    acceptMessage(message, message.value(QLatin1String("id")).toInt(0), media);
     endRows();
 }
 
-void ChatWindow::acceptMessage(const QJsonObject &message, const QByteArray &media)
+void ChatWindow::reserveEntries(int more)
 {
-    const int id = message.value(QLatin1String("id")).toInt(0);
+    const qsizetype wanted = std::min<qsizetype>(m_entries.size() + more, KeptMessages + AnswerMessages);
+    if (m_entries.capacity() < wanted)
+        m_entries.reserve(wanted);
+    m_entryIndex.reserve(wanted);
+    rowFromMe.reserve(wanted);
+}
+
+void ChatWindow::acceptMessage(const QJsonObject &message, int id, const QByteArray &media)
+{
     const bool recalled = message.value(QLatin1String("recalled")).toBool(false);
     currentMessage = message;
     if (id > 0) {
         if (recalled)
             messages.remove(id);
+        else if (!messages.isEmpty() && id > messages.lastKey())
+            messages.insert(messages.cend(), id, message);  // the usual case: newer than all
         else
             messages.insert(id, message);
     }
@@ -441,7 +454,7 @@ void ChatWindow::scheduleRowWork()
 
 bool ChatWindow::rowsSettled() const
 {
-    return !m_rowWorkPending && m_rowBatch == 0 && m_firstBuilt <= m_fillTo
+    return !m_rowWorkPending && m_rowBatch == 0 && m_entries.size() <= KeptMessages && m_firstBuilt <= m_fillTo
         && (!m_catchUp || m_builtEnd == int(m_entries.size()));
 }
 
@@ -449,8 +462,10 @@ void ChatWindow::rowWork(bool newTurn)
 {
     if (m_rowBatch > 0)
         return;
-    if (newTurn)
+    if (newTurn) {
         m_turn.start();
+        forgetOldest();
+    }
     const QJsonObject handling = currentMessage;
     const int count = int(m_entries.size());
     bool more = false;
@@ -496,7 +511,7 @@ void ChatWindow::rowWork(bool newTurn)
     if (!more && !turnSpent())
         trimRows();
     columnLayout->invalidate();
-    if (more || turnSpent())
+    if (more || turnSpent() || m_entries.size() > KeptMessages)
         scheduleRowWork();
     static_cast<ChatJumpButton *>(jumpButton)->refresh();
 }

@@ -296,8 +296,8 @@ void ChatWindow::load(bool initial)
                                                                       const QString &error) {
         if (!self)
             return;
-        self->loading = false;
         if (!ok) {
+            self->loading = false;
             if (initial) {
                 self->statusLabel->setText(QStringLiteral("加载失败：") + error);
                 self->statusLabel->show();
@@ -305,29 +305,46 @@ void ChatWindow::load(bool initial)
             return;
         }
         self->m_conversation->beforeRows(*self, reply, initial);
-        const bool skipSeen = self->traits().skipsSeenIds;
         const QJsonArray list = reply.value(QLatin1String("messages")).toArray();
         // The newest ones of a longer answer; the rest are not read.
         const qsizetype first = std::max<qsizetype>(0, list.size() - AnswerMessages);
         self->beginRows();
-        for (qsizetype i = first; i < list.size(); ++i) {
-            const QJsonObject message = list.at(i).toObject();
-            const int id = message.value(QLatin1String("id")).toInt(0);
-            if (skipSeen && id <= self->lastId)
-                continue;
-            self->lastId = std::max(self->lastId, id);
-            self->buildRow(message, QByteArray());
-        }
-        self->endRows();
-        self->m_conversation->afterRows(*self, reply);
-        self->statusLabel->hide();
-        if (!list.isEmpty() && self->client()) {
-            self->m_conversation->markRead(*self->client(), [self](bool, const QJsonObject &, const QString &) {
-                if (self)
-                    self->main->refreshMessageBadge();
-            });
-        }
+        self->reserveEntries(int(list.size() - first));
+        self->takeMessages(reply, list, first);
     });
+}
+
+void ChatWindow::takeMessages(const QJsonObject &reply, const QJsonArray &list, qsizetype from)
+{
+    // A long answer is taken a slice per turn of the event loop; the load
+    // counts as running (and the rows wait) until its last slice.
+    constexpr qsizetype SliceMessages = 2500;
+    m_turn.start();
+    const bool skipSeen = traits().skipsSeenIds;
+    const qsizetype end = std::min(list.size(), from + SliceMessages);
+    for (qsizetype i = from; i < end; ++i) {
+        const QJsonObject message = list.at(i).toObject();
+        const int id = message.value(QLatin1String("id")).toInt(0);
+        if (skipSeen && id <= lastId)
+            continue;
+        lastId = std::max(lastId, id);
+        acceptMessage(message, id, QByteArray());
+    }
+    if (end < list.size()) {
+        QTimer::singleShot(0, this, [this, reply, list, end] { takeMessages(reply, list, end); });
+        return;
+    }
+    loading = false;
+    endRows();
+    m_conversation->afterRows(*this, reply);
+    statusLabel->hide();
+    if (!list.isEmpty() && client()) {
+        const QPointer<ChatWindow> self(this);
+        m_conversation->markRead(*client(), [self](bool, const QJsonObject &, const QString &) {
+            if (self)
+                self->main->refreshMessageBadge();
+        });
+    }
 }
 
 void ChatWindow::pollTick()

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
@@ -84,9 +85,15 @@ public:
     // Adds the message's row, or updates the row that already shows it.
     void buildRow(const QJsonObject &message, const QByteArray &media);
     // Rows added or changed between these two are laid out together at the
-    // end, in one pass; the calls nest.
+    // end, in one pass; the calls nest. Between them, acceptMessage adds or
+    // updates a message (its id read already) as buildRow does.
     void beginRows();
     void endRows();
+    void acceptMessage(const QJsonObject &message, int id, const QByteArray &media);
+    // Makes room for this many more messages at once.
+    void reserveEntries(int more);
+    // Takes the messages of a load's answer from `from` on, in slices.
+    void takeMessages(const QJsonObject &reply, const QJsonArray &list, qsizetype from);
     // Makes rows for up to one batch of the older messages that have none
     // yet, above the oldest row, keeping the view where it was.
     void buildOlderRows();
@@ -224,7 +231,6 @@ private:
         bool atEnd = false;
     };
 
-    void acceptMessage(const QJsonObject &message, const QByteArray &media);
     // Makes the row (and divider) of an entry at a layout position; returns
     // the number of layout items added.
     int materialise(int index, int position);
