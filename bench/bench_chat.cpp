@@ -9,7 +9,9 @@
 // each beside a yardstick of the same rows as items of one QListWidget in a
 // window of the same size, measured in the same run.
 //
-// Times are this thread's CPU time. The fake service answers from a thread of
+// BENCH_CHAT_LOAD_ONLY makes the poll ask for the messages alone, without the
+// chat state (whose answer lists every read message id and so grows with the
+// conversation). Times are this thread's CPU time. The fake service answers from a thread of
 // its own, so its work is not counted; every turn of this thread's event loop
 // is timed on its own (one processEvents call).
 
@@ -362,7 +364,10 @@ int main(int argc, char **argv)
             });
             Turns poll;
             const double pollStart = threadMs();
-            chat->pollTick();
+            if (qEnvironmentVariableIsSet("BENCH_CHAT_LOAD_ONLY"))
+                chat->load(false);
+            else
+                chat->pollTick();
             poll.add(threadMs() - pollStart);
             const bool polled = poll.until(
                 [&] { return !chat->loading && chat->shownMessages() == before + 20 && chat->pendingRows() == 0; });

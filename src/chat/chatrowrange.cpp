@@ -33,7 +33,7 @@ constexpr int RowsBatch = 24;
 constexpr int RowsAboveReveal = 8;
 // Time one turn of the event loop may spend making rows; at least one row
 // is made in every turn that makes any.
-constexpr int RowTurnBudgetMs = 8;
+constexpr int RowTurnBudgetMs = 5;
 constexpr int DividerGapSeconds = 299;
 // Rows this far (in view heights) above or below the view may be let go.
 constexpr int FarViews = 2;

@@ -23,7 +23,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -35,11 +40,13 @@ using MediaBuffer = std::shared_ptr<QByteArray>;
 // A text bubble: a wrapping label whose text can be selected with the mouse.
 // Qt's selectable labels lay their text out as a document, several times for
 // every size they are asked about, which makes such a bubble cost several
-// times a plain label; so the bubble becomes selectable only when the mouse
-// first comes over it (or presses on it), and keeps the sizes it had as a
-// plain label, which the document gives too. It remembers its height for the
-// last width it was asked about, since every layout pass of the column asks
-// each row again and the text of a bubble never changes.
+// times a plain label; so the bubble stays a plain label until the mouse
+// first comes over it (or presses on it). Both kinds of label break lines and
+// find heights alike, but a plain one picks another width for text that
+// wraps: the bubble gives the width the selectable label would, found with
+// one document of its own, so its shape stays the same throughout. It
+// remembers its height for the last width it was asked about, since every
+// layout pass of the column asks each row again and its text never changes.
 class TextBubble : public QLabel
 {
 public:
@@ -47,13 +54,11 @@ public:
 
     QSize sizeHint() const override
     {
-        hints();
+        if (textInteractionFlags() & Qt::TextSelectableByMouse)
+            return QLabel::sizeHint();
+        if (!m_sizeHint.isValid())
+            m_sizeHint = selectableSizeHint();
         return m_sizeHint;
-    }
-    QSize minimumSizeHint() const override
-    {
-        hints();
-        return m_minimumHint;
     }
     int heightForWidth(int width) const override
     {
@@ -81,10 +86,8 @@ protected:
         case QEvent::Enter:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            if (!(textInteractionFlags() & Qt::TextSelectableByMouse)) {
-                hints();
+            if (!(textInteractionFlags() & Qt::TextSelectableByMouse))
                 setTextInteractionFlags(Qt::TextSelectableByMouse);
-            }
             break;
         default:
             break;
@@ -93,25 +96,56 @@ protected:
     }
 
 private:
-    void hints() const
-    {
-        if (m_hintsKnown)
-            return;
-        m_sizeHint = QLabel::sizeHint();
-        m_minimumHint = QLabel::minimumSizeHint();
-        m_hintsKnown = true;
-    }
     void forget()
     {
         m_width = -2;
-        m_hintsKnown = false;
+        m_sizeHint = QSize();
+    }
+
+    // The size hint a selectable label of this text has: its document
+    // adjusted to the text (as Qt does it), with the label's margins, indent
+    // and frame around it. A text on one line gets the plain label's own.
+    QSize selectableSizeHint() const
+    {
+        const QSize plain = QLabel::sizeHint();
+        const QString shown = text();
+        if (plain.height() == QLabel::minimumSizeHint().height() && !shown.isEmpty() && !shown.back().isSpace())
+            return plain;
+        const QFontMetrics metrics = fontMetrics();
+        int across = 2 * margin();
+        int down = across;
+        int indentation = indent();
+        if (indentation < 0 && frameWidth())
+            indentation = metrics.horizontalAdvance(QLatin1Char('x')) - margin() * 2;
+        const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+        if (indentation > 0) {
+            if (align & (Qt::AlignLeft | Qt::AlignRight))
+                across += indentation;
+            if (align & (Qt::AlignTop | Qt::AlignBottom))
+                down += indentation;
+        }
+        QTextDocument document;
+        document.setUndoRedoEnabled(false);
+        document.setDefaultFont(font());
+        document.setPlainText(shown);
+        QTextOption option = document.defaultTextOption();
+        option.setAlignment(alignment());
+        option.setWrapMode(QTextOption::WordWrap);
+        document.setDefaultTextOption(option);
+        QTextFrameFormat frame = document.rootFrame()->frameFormat();
+        frame.setMargin(0);
+        document.rootFrame()->setFrameFormat(frame);
+        document.adjustSize();
+        const QSizeF size = document.size();
+        const QMargins around = contentsMargins();
+        return QSize(qCeil(size.width()) + across + around.left() + around.right(),
+                     qCeil(size.height()) + down + around.top() + around.bottom())
+            .expandedTo(minimumSize());
     }
 
     mutable int m_width = -2;
     mutable int m_height = 0;
-    mutable bool m_hintsKnown = false;
     mutable QSize m_sizeHint;
-    mutable QSize m_minimumHint;
 };
 
 // Downloads the media of a message into a bubble's buffer. `done` runs only

@@ -28,6 +28,9 @@ private slots:
     void readingBackKeepsRowsBounded();
     void textBubblesBecomeSelectableUnderTheMouse();
 
+    // Not a check: pictures for a person to look at.
+    void screenshots();
+
 private:
     QList<int> sendMany(int count, const QString &prefix);
     ChatWindow *openTall();
@@ -282,6 +285,45 @@ void TestLongConversation::textBubblesBecomeSelectableUnderTheMouse()
     QTest::mousePress(other, Qt::LeftButton, Qt::NoModifier, QPoint(20, 15));
     QTest::mouseRelease(other, Qt::LeftButton, Qt::NoModifier, QPoint(60, 15));
     QVERIFY(other->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+void TestLongConversation::screenshots()
+{
+    const QString folder = chatShotsFolder();
+    if (folder.isEmpty())
+        QSKIP("set LOOMERY_CHAT_SHOTS to a folder for the pictures");
+    f.service->setMessageListLimit(1000);
+    QList<int> ids;
+    for (int i = 0; i < 600; ++i) {
+        const QString text = i % 5 == 0 ? QStringLiteral("第 %1 句：今天下午去图书馆还书，顺便借两本新到的小说，要不要一起？").arg(i)
+                                        : QStringLiteral("第 %1 句").arg(i);
+        ids.append(i % 3 == 0 ? f.service->sendMessage(f.alice, f.bob, text) : f.service->sendMessage(f.bob, f.alice, text));
+    }
+    ChatWindow *chat = openTall();
+    QVERIFY(chat);
+    QScrollBar *bar = chat->scrollArea->verticalScrollBar();
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QTest::qWait(200);
+    chat->grab().save(folder + QStringLiteral("/long-newest.png"));
+    // The middle of the conversation, as the search jumps there, then a
+    // little scrolling up and down around it.
+    QWidget *row = chat->revealRow(ids[300]);
+    QVERIFY(row);
+    chat->scrollArea->ensureWidgetVisible(row, 0, 80);
+    QTest::qWait(200);
+    chat->grab().save(folder + QStringLiteral("/long-middle.png"));
+    for (int step = 0; step < 6; ++step) {
+        bar->setValue(std::max(0, bar->value() - 400));
+        QTest::qWait(50);
+    }
+    QTRY_VERIFY(chat->rowsSettled());
+    chat->grab().save(folder + QStringLiteral("/long-middle-up.png"));
+    for (int step = 0; step < 30; ++step) {
+        bar->setValue(std::min(bar->maximum(), bar->value() + 400));
+        QTest::qWait(30);
+    }
+    QTRY_VERIFY(chat->rowsSettled());
+    chat->grab().save(folder + QStringLiteral("/long-middle-down.png"));
 }
 
 LOOMERY_TEST_MAIN(TestLongConversation)
