@@ -76,7 +76,7 @@ public:
     // Forgets the wallpaper and shows the themed backdrop.
     void resetWallpaper();
 
-    // ---- Rows (chatrows.cpp) ----
+    // ---- Rows (chatrowrange.cpp: which rows exist; chatrows.cpp: a row's widgets) ----
     // Rows are made only around what the reader looks at: the newest when
     // the conversation opens, older ones as the view nears the top, newer
     // ones as it nears the bottom; rows far from the view are let go and
@@ -92,8 +92,6 @@ public:
     void acceptMessage(const QJsonObject &message, int id, const QByteArray &media);
     // Makes room for this many more messages at once.
     void reserveEntries(int more);
-    // Takes the messages of a load's answer from `from` on, in slices.
-    void takeMessages(const QJsonObject &reply, const QJsonArray &list, qsizetype from);
     // Makes rows for up to one batch of the older messages that have none
     // yet, above the oldest row, keeping the view where it was.
     void buildOlderRows();
@@ -254,6 +252,9 @@ private:
     Anchor anchor() const;
     void keep(const Anchor &anchor);
     bool turnSpent() const;
+    // Takes the messages of a load's answer from `from` on, a slice a turn
+    // (chatwindow.cpp).
+    void takeMessages(const QJsonObject &reply, const QJsonArray &list, qsizetype from);
     // Runs the column's layout and the scroll area's now, so positions are right.
     void layoutNow();
     void scheduleRowWork();
