@@ -3,6 +3,7 @@
 #include "app/modal.h"
 #include "messages/chatsettings.h"
 #include "theme/themepalette.h"
+#include "ui/pictures.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,17 +13,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegion>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
 
 namespace {
 
-constexpr int LargestSide = 2400;
 constexpr int CornerRadius = 14;
 
 bool isDarkTheme(const QString &theme)
@@ -95,33 +97,46 @@ bool ChatWallpaperWatcher::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-QWidget *makeJumpToLatest(QScrollArea *scrollArea)
+ChatJumpButton::ChatJumpButton(QScrollArea *scrollArea)
+    : QPushButton(QStringLiteral("↓ 回到最新"), scrollArea->viewport()), m_scrollArea(scrollArea)
 {
-    auto *button = new QPushButton(QStringLiteral("↓ 回到最新"), scrollArea->viewport());
-    button->setObjectName(QStringLiteral("chatJumpLatest"));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral(
+    setObjectName(QStringLiteral("chatJumpLatest"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setStyleSheet(QStringLiteral(
         "QPushButton#chatJumpLatest { border: 1px solid rgba(255,255,255,46); border-radius: 14px; "
         "padding: 6px 14px; background: rgba(22,20,34,200); color: #FFFFFF; font-size: 12px; }"
         "QPushButton#chatJumpLatest:hover { background: rgba(22,20,34,235); }"));
-    button->adjustSize();
-    button->hide();
+    adjustSize();
+    hide();
     QScrollBar *bar = scrollArea->verticalScrollBar();
-    auto update = [button, bar] {
-        if (bar->maximum() <= 0) {
-            button->hide();
-            return;
-        }
-        const bool away = bar->maximum() - bar->value() > 90;
-        button->setVisible(away);
-        if (away)
-            button->raise();
-    };
-    QObject::connect(bar, &QScrollBar::valueChanged, button, update);
-    QObject::connect(bar, &QScrollBar::rangeChanged, button, update);
-    QObject::connect(button, &QPushButton::clicked, bar, [bar] { bar->setValue(bar->maximum()); });
-    return button;
+    connect(bar, &QScrollBar::valueChanged, this, &ChatJumpButton::refresh);
+    connect(bar, &QScrollBar::rangeChanged, this, &ChatJumpButton::refresh);
+    connect(this, &QPushButton::clicked, this, [this, bar] {
+        if (showNewest)
+            showNewest();
+        else
+            bar->setValue(bar->maximum());
+    });
+}
+
+ChatJumpButton::~ChatJumpButton() = default;
+
+void ChatJumpButton::refresh()
+{
+    if (!m_scrollArea)
+        return;
+    QScrollBar *bar = m_scrollArea->verticalScrollBar();
+    const bool below = newerBelow && newerBelow();
+    const bool away = below || (bar->maximum() > 0 && bar->maximum() - bar->value() > 90);
+    setVisible(away);
+    if (away)
+        raise();
+}
+
+QWidget *makeJumpToLatest(QScrollArea *scrollArea)
+{
+    return new ChatJumpButton(scrollArea);
 }
 
 QString chatBackdropGradient(const QString &theme)
@@ -135,38 +150,46 @@ QString chatBackdropGradient(const QString &theme)
 WallpaperSetter makeChatBackdrop(QDialog *window, QScrollArea *scrollArea, const QString &theme, QWidget *jumpButton)
 {
     QWidget *viewport = scrollArea->viewport();
-    const bool dark = isDarkTheme(theme);
     auto *layer = new ChatWallpaperLayer(viewport);
+    layer->dark = isDarkTheme(theme);
+    layer->gradient = chatBackdropGradient(theme);
     layer->setGeometry(viewport->rect());
     layer->hide();
     layer->lower();
     auto *watcher = new ChatWallpaperWatcher(window, viewport, layer, jumpButton);
     viewport->installEventFilter(watcher);
     watcher->place();
-    const QString gradient = chatBackdropGradient(theme);
-    return [viewport, layer, dark, gradient](const QString &path) {
-        layer->dark = dark;
-        layer->source = QPixmap();
-        if (!path.isEmpty() && QFileInfo::exists(path)) {
-            QImageReader reader(path);
-            reader.setAutoTransform(true);
-            QImage image = reader.read();
-            if (!image.isNull() && (image.width() > LargestSide || image.height() > LargestSide))
-                image = image.scaled(LargestSide, LargestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            if (!image.isNull())
-                layer->source = QPixmap::fromImage(image);
-            layer->rescale();
-            layer->setVisible(!layer->source.isNull());
-            if (!layer->source.isNull()) {
-                viewport->setStyleSheet(QStringLiteral("background: transparent;"));
-                layer->update();
-                return;
-            }
-        }
-        layer->scaled = QPixmap();
-        layer->hide();
-        viewport->setStyleSheet(gradient);
+    return [scrollArea](const QString &path) {
+        showChatWallpaper(scrollArea, path.isEmpty() ? QImage() : chatWallpaperPicture(path));
     };
+}
+
+QImage chatWallpaperPicture(const QString &path)
+{
+    QImage image = readPickedPicture(path);
+    if (!image.isNull() && (image.width() > kChatWallpaperLargestSide || image.height() > kChatWallpaperLargestSide))
+        image = image.scaled(kChatWallpaperLargestSide, kChatWallpaperLargestSide, Qt::KeepAspectRatio,
+                             Qt::SmoothTransformation);
+    return image;
+}
+
+void showChatWallpaper(QScrollArea *scrollArea, const QImage &picture)
+{
+    QWidget *viewport = scrollArea->viewport();
+    auto *layer = viewport->findChild<ChatWallpaperLayer *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!layer)
+        return;
+    layer->source = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+    if (!layer->source.isNull()) {
+        layer->rescale();
+        layer->show();
+        viewport->setStyleSheet(QStringLiteral("background: transparent;"));
+        layer->update();
+        return;
+    }
+    layer->scaled = QPixmap();
+    layer->hide();
+    viewport->setStyleSheet(layer->gradient);
 }
 
 QString chatWallpaperFolder()
@@ -193,33 +216,73 @@ void removeWallpaperCopy(const QString &path)
 
 }  // namespace
 
-QString pickChatWallpaper(QWidget *parent, int myId, int otherId, bool isGroup, QString *error)
+namespace {
+
+// Writes the wallpaper copy in one go, so a killed program leaves no half
+// file: the picked file's bytes when the picture is shown at its own size,
+// else the picture as shown, in the format the name says where Qt writes it.
+bool writeWallpaperCopy(const QString &picked, const QImage &shown, const QString &destination,
+                        const QString &suffix)
+{
+    QByteArray bytes;
+    const QSize own = QImageReader(picked).size();
+    if (own.isValid() && own.width() <= kChatWallpaperLargestSide && own.height() <= kChatWallpaperLargestSide) {
+        const QFileInfo info(picked);
+        QFile file(picked);
+        if (info.size() > kPickedPictureMaxBytes || !file.open(QIODevice::ReadOnly))
+            return false;
+        bytes = file.read(kPickedPictureMaxBytes + 1);
+        if (bytes.isEmpty() || bytes.size() > kPickedPictureMaxBytes)
+            return false;
+    } else {
+        const QByteArray format = suffix == QLatin1String("jpg") ? QByteArray("jpeg") : suffix.toLatin1();
+        const bool writable = QImageWriter::supportedImageFormats().contains(format);
+        bytes = encodePicture(shown, writable ? format.constData() : "png", format == "jpeg" ? 90 : -1);
+        if (bytes.isEmpty())
+            return false;
+    }
+    QSaveFile file(destination);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+}  // namespace
+
+QString pickChatWallpaper(QWidget *parent, int myId, int otherId, bool isGroup, QString *error, QImage *picture)
 {
     const QString picked = modal::openFileName(parent, QStringLiteral("选择聊天壁纸"), QString(),
                                                QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.webp)"));
     if (picked.isEmpty())
         return QString();
+    auto fail = [error] {
+        if (error)
+            *error = QStringLiteral("壁纸没有保存成功，换一张图片试试。");
+        return QString();
+    };
+    // Only a picture within the limits is kept: its size is looked at
+    // before anything is read, and it must decode.
+    const QImage shown = chatWallpaperPicture(picked);
+    if (shown.isNull())
+        return fail();
     QString suffix = QFileInfo(picked).suffix().toLower();
     if (suffix.isEmpty())
         suffix = QStringLiteral("png");
     const QString folder = chatWallpaperFolder();
     QDir().mkpath(folder);
-    const QString name = QStringLiteral("chat_%1_%2_%3_%4.%5")
-                             .arg(isGroup ? QStringLiteral("g") : QStringLiteral("u"))
-                             .arg(myId)
-                             .arg(otherId)
-                             .arg(QDateTime::currentMSecsSinceEpoch())
-                             .arg(suffix);
+    const QString name =
+        QStringLiteral("chat_%1_%2_%3_%4.%5")
+            .arg(isGroup ? QStringLiteral("g") : QStringLiteral("u"), QString::number(myId), QString::number(otherId),
+                 QString::number(QDateTime::currentMSecsSinceEpoch()), suffix);
     const QString destination = QDir(folder).absoluteFilePath(name);
-    if (!QFile::copy(picked, destination)) {
-        if (error)
-            *error = QStringLiteral("壁纸没有保存成功，换一张图片试试。");
-        return QString();
-    }
+    if (!writeWallpaperCopy(picked, shown, destination, suffix))
+        return fail();
     const QString previous = chatWallpaperFile(myId, otherId, isGroup);
     if (previous != destination)
         removeWallpaperCopy(previous);
     setChatWallpaperFile(myId, otherId, isGroup, destination);
+    if (picture)
+        *picture = shown;
     return destination;
 }
 

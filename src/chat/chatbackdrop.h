@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +17,9 @@ class QScrollArea;
 // that gives no picture) shows the themed gradient instead.
 using WallpaperSetter = std::function<void(const QString &path)>;
 
+// The longest side a wallpaper is kept and shown at.
+inline constexpr int kChatWallpaperLargestSide = 2400;
+
 // The wallpaper picture under the messages, cover-scaled and veiled so the
 // bubbles stay readable. Clicks and wheel events pass through it.
 class ChatWallpaperLayer : public QWidget
@@ -26,6 +31,7 @@ public:
     QPixmap source;  // at most 2400 px on its longer side; null: no wallpaper
     QPixmap scaled;  // the source covering the layer; null without source or area
     bool dark = false;
+    QString gradient;  // the viewport's style while no wallpaper shows
 
     void rescale();
 
@@ -57,15 +63,48 @@ private:
 // than 90 pixels above the newest message, it scrolls back down.
 QWidget *makeJumpToLatest(QScrollArea *scrollArea);
 
+// The button makeJumpToLatest makes. A chat whose column holds only some of
+// its rows tells it whether newer messages lie below the rows made, and how
+// to show the newest ones.
+class ChatJumpButton : public QPushButton
+{
+public:
+    ChatJumpButton(QScrollArea *scrollArea);
+    ~ChatJumpButton() override;
+
+    std::function<bool()> newerBelow;
+    std::function<void()> showNewest;
+
+    // Shows or hides the button for the view's position.
+    void refresh();
+
+private:
+    QPointer<QScrollArea> m_scrollArea;
+};
+
 // Puts the gradient backdrop and the wallpaper layer on the scroll area's
 // viewport and returns the setter that switches between them.
 WallpaperSetter makeChatBackdrop(QDialog *window, QScrollArea *scrollArea, const QString &theme, QWidget *jumpButton);
 
-// Asks for a picture, copies it into the wallpaper folder as the
-// conversation's one copy (the previous copy is deleted) and stores its path.
-// Returns the copy's path; empty when the user cancelled or the copy failed
-// (then *error holds the message).
-QString pickChatWallpaper(QWidget *parent, int myId, int otherId, bool isGroup, QString *error);
+// The picture of a wallpaper file as the backdrop shows it: read with the
+// limits of a picture the user picks (the file's size is looked at before it
+// is read), upright, at most kChatWallpaperLargestSide on its longer side;
+// null when the file gives no picture.
+QImage chatWallpaperPicture(const QString &path);
+
+// Shows the picture on the backdrop makeChatBackdrop put on the scroll
+// area; a null picture shows the themed gradient.
+void showChatWallpaper(QScrollArea *scrollArea, const QImage &picture);
+
+// Asks for a picture and, when it is one within the limits of a picked
+// picture, keeps it in the wallpaper folder as the conversation's one copy
+// (the previous copy is deleted) and stores its path. The copy is the file
+// itself, or the picture reduced to the size it is shown at when it is
+// larger. Returns the copy's path, and in *picture what the backdrop shows
+// of it; empty when the user cancelled or the picture was refused or could
+// not be saved (then *error holds the message).
+QString pickChatWallpaper(QWidget *parent, int myId, int otherId, bool isGroup, QString *error,
+                          QImage *picture = nullptr);
 
 // Deletes the conversation's wallpaper copy and forgets its path.
 void clearChatWallpaper(int myId, int otherId, bool isGroup);

@@ -1,50 +1,65 @@
 // The row builder of the chat window: one row per message id, a time divider
 // before a message that follows the previous one by five minutes or more,
 // bubbles by kind, and media downloaded on demand into each bubble's buffer.
+// Outside texts are cut for display; pictures are decoded off the
+// user-interface thread and kept by message id at the size they are shown.
 #include "chat/chatwindow.h"
 
 #include "app/mainwindow.h"
 #include "chat/chatformat.h"
 #include "chat/chatmedia.h"
+#include "chat/chatpicturecache.h"
 #include "chat/chatrecall.h"
 #include "chat/voicebubble.h"
 #include "platform/privatetemp.h"
 #include "ui/avatars.h"
 #include "ui/displaytext.h"
+#include "ui/textescape.h"
 
 #include <QDateTime>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
-constexpr int PictureSide = 172;
-// Rows made when a conversation opens, and made at a time as the view is
-// scrolled up to the oldest row on screen (within OlderRowsMargin pixels).
-constexpr int InitialRows = 60;
-constexpr int OlderRowsBatch = 24;
-// Time one turn of the event loop may spend making new rows.
-constexpr int RowTurnBudgetMs = 5;
-constexpr int DividerGapSeconds = 299;
+// The picture viewer shows a picture within this square.
+constexpr int ViewerSide = 760;
 
 using MediaBuffer = std::shared_ptr<QByteArray>;
 
-// A text bubble: a selectable, wrapping label that remembers its height for
-// the last width it was asked about, since every layout pass of the column
-// asks each row again and the text of a bubble never changes.
+// A text bubble: a wrapping label whose text can be selected with the mouse.
+// Qt's selectable labels lay their text out as a document, several times for
+// every size they are asked about, which makes such a bubble cost several
+// times a plain label; so the bubble stays a plain label until the mouse
+// first comes over it (or presses on it). Both kinds of label break lines and
+// find heights alike, but a plain one picks another width for text that
+// wraps: the bubble gives the width the selectable label would, found with
+// one document of its own, so its shape stays the same throughout. It
+// remembers its height for the last width it was asked about, since every
+// layout pass of the column asks each row again and its text never changes.
 class TextBubble : public QLabel
 {
 public:
     using QLabel::QLabel;
 
+    QSize sizeHint() const override
+    {
+        if (textInteractionFlags() & Qt::TextSelectableByMouse)
+            return QLabel::sizeHint();
+        if (!m_sizeHint.isValid())
+            m_sizeHint = selectableSizeHint();
+        return m_sizeHint;
+    }
     int heightForWidth(int width) const override
     {
         if (width != m_width) {
@@ -59,19 +74,78 @@ protected:
     {
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
             || event->type() == QEvent::ContentsRectChange)
-            m_width = -2;
+            forget();
         QLabel::changeEvent(event);
     }
     bool event(QEvent *event) override
     {
-        if (event->type() == QEvent::Polish)
-            m_width = -2;
+        switch (event->type()) {
+        case QEvent::Polish:
+            forget();
+            break;
+        case QEvent::Enter:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (!(textInteractionFlags() & Qt::TextSelectableByMouse))
+                setTextInteractionFlags(Qt::TextSelectableByMouse);
+            break;
+        default:
+            break;
+        }
         return QLabel::event(event);
     }
 
 private:
+    void forget()
+    {
+        m_width = -2;
+        m_sizeHint = QSize();
+    }
+
+    // The size hint a selectable label of this text has: its document
+    // adjusted to the text (as Qt does it), with the label's margins, indent
+    // and frame around it. A text on one line gets the plain label's own.
+    QSize selectableSizeHint() const
+    {
+        const QSize plain = QLabel::sizeHint();
+        const QString shown = text();
+        if (plain.height() == QLabel::minimumSizeHint().height() && !shown.isEmpty() && !shown.back().isSpace())
+            return plain;
+        const QFontMetrics metrics = fontMetrics();
+        int across = 2 * margin();
+        int down = across;
+        int indentation = indent();
+        if (indentation < 0 && frameWidth())
+            indentation = metrics.horizontalAdvance(QLatin1Char('x')) - margin() * 2;
+        const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+        if (indentation > 0) {
+            if (align & (Qt::AlignLeft | Qt::AlignRight))
+                across += indentation;
+            if (align & (Qt::AlignTop | Qt::AlignBottom))
+                down += indentation;
+        }
+        QTextDocument document;
+        document.setUndoRedoEnabled(false);
+        document.setDefaultFont(font());
+        document.setPlainText(shown);
+        QTextOption option = document.defaultTextOption();
+        option.setAlignment(alignment());
+        option.setWrapMode(QTextOption::WordWrap);
+        document.setDefaultTextOption(option);
+        QTextFrameFormat frame = document.rootFrame()->frameFormat();
+        frame.setMargin(0);
+        document.rootFrame()->setFrameFormat(frame);
+        document.adjustSize();
+        const QSizeF size = document.size();
+        const QMargins around = contentsMargins();
+        return QSize(qCeil(size.width()) + across + around.left() + around.right(),
+                     qCeil(size.height()) + down + around.top() + around.bottom())
+            .expandedTo(minimumSize());
+    }
+
     mutable int m_width = -2;
     mutable int m_height = 0;
+    mutable QSize m_sizeHint;
 };
 
 // Downloads the media of a message into a bubble's buffer. `done` runs only
@@ -120,38 +194,39 @@ QWidget *centredRow(QWidget *parent, QWidget *inner)
     return row;
 }
 
-// Shows the picture covering the button; bytes that do not decode change nothing.
-bool applyPicture(QPushButton *button, const QByteArray &bytes)
+// Shows the picture covering the button; a null picture changes nothing.
+bool applyPicture(QPushButton *button, const QPixmap &picture)
 {
-    if (bytes.isEmpty())
+    if (!button || picture.isNull())
         return false;
-    QPixmap picture;
-    if (!picture.loadFromData(bytes))
-        return false;
-    const QPixmap covered =
-        picture.scaled(PictureSide, PictureSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QPixmap cropped = covered.copy((covered.width() - PictureSide) / 2, (covered.height() - PictureSide) / 2,
-                                         PictureSide, PictureSide);
     button->setText(QString());
-    button->setIcon(QIcon(cropped));
-    button->setIconSize(QSize(PictureSide, PictureSide));
+    button->setIcon(QIcon(picture));
+    button->setIconSize(QSize(ChatWindow::PictureSide, ChatWindow::PictureSide));
     return true;
 }
 
+// Opens the viewer once the bytes are decoded; bytes that are no picture
+// open nothing.
 void showPictureViewer(ChatWindow *window, const QByteArray &bytes)
 {
-    QPixmap picture;
-    if (!picture.loadFromData(bytes))
-        return;
-    auto *viewer = new QDialog(window);
-    viewer->setAttribute(Qt::WA_DeleteOnClose);
-    viewer->setWindowTitle(QStringLiteral("图片"));
-    auto *layout = new QVBoxLayout(viewer);
-    auto *label = new QLabel(viewer);
-    label->setPixmap(picture.scaled(760, 760, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    layout->addWidget(label);
-    viewer->resize(std::min(800, picture.width() + 40), std::min(800, picture.height() + 40));
-    viewer->show();
+    const QPointer<ChatWindow> self(window);
+    const qreal ratio = window->devicePixelRatioF();
+    const QSize target(qRound(ViewerSide * ratio), qRound(ViewerSide * ratio));
+    fitServicePictureLater(bytes, target, PictureFit::Fit, window, [self, ratio](const FittedPicture &fitted) {
+        if (!self || fitted.image.isNull())
+            return;
+        QPixmap picture = QPixmap::fromImage(fitted.image);
+        picture.setDevicePixelRatio(ratio);
+        auto *viewer = new QDialog(self);
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        viewer->setWindowTitle(QStringLiteral("图片"));
+        auto *layout = new QVBoxLayout(viewer);
+        auto *label = new QLabel(viewer);
+        label->setPixmap(picture);
+        layout->addWidget(label);
+        viewer->resize(std::min(800, fitted.original.width() + 40), std::min(800, fitted.original.height() + 40));
+        viewer->show();
+    });
 }
 
 QPushButton *mediaButton(const QString &text, QWidget *parent)
@@ -164,165 +239,15 @@ QPushButton *mediaButton(const QString &text, QWidget *parent)
 
 }  // namespace
 
-void ChatWindow::beginRows()
-{
-    if (m_rowBatch++ == 0)
-        columnLayout->setEnabled(false);
-}
-
-void ChatWindow::endRows()
-{
-    if (--m_rowBatch > 0)
-        return;
-    const int count = int(m_entries.size());
-    if (m_builtEnd < count) {
-        if (m_firstBuilt == m_builtEnd) {
-            // No rows yet: only the newest messages get theirs now; older
-            // ones follow as the view is scrolled up to them.
-            m_firstBuilt = m_builtEnd = std::max(m_builtEnd, count - InitialRows);
-            buildPendingRows(-1);
-        } else {
-            buildPendingRows(RowTurnBudgetMs);
-        }
-    }
-    columnLayout->setEnabled(true);
-    columnLayout->invalidate();
-}
-
-void ChatWindow::buildPendingRows(int budgetMs)
-{
-    QElapsedTimer turn;
-    turn.start();
-    const int count = int(m_entries.size());
-    bool own = false;
-    int position = columnLayout->count() - 1;  // before the trailing stretch
-    while (m_builtEnd < count && (budgetMs < 0 || turn.elapsed() < budgetMs)) {
-        own |= m_entries[m_builtEnd].message.value(QLatin1String("fromMe")).toBool(false);
-        position += materialise(m_builtEnd, position);
-        ++m_builtEnd;
-    }
-    applyScrollRule(own);
-    // What is left gets its rows in the next turns of the event loop, so a
-    // long list never holds the window up for more than a frame or so.
-    if (m_builtEnd < count && !m_pendingRowsScheduled) {
-        m_pendingRowsScheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            m_pendingRowsScheduled = false;
-            beginRows();
-            endRows();
-        });
-    }
-}
-
-void ChatWindow::buildOlderRows()
-{
-    if (m_firstBuilt <= 0 || m_rowBatch > 0)
-        return;
-    const int from = std::max(0, m_firstBuilt - OlderRowsBatch);
-    QScrollBar *bar = scrollArea->verticalScrollBar();
-    const int oldMaximum = bar->maximum();
-    const int oldValue = bar->value();
-    const QJsonObject handling = currentMessage;
-    beginRows();
-    int position = 1;  // after the empty-conversation hint
-    for (int i = from; i < m_firstBuilt; ++i)
-        position += materialise(i, position);
-    m_firstBuilt = from;
-    endRows();
-    currentMessage = handling;
-    // Keep the rows that were on screen where they were.
-    connect(bar, &QScrollBar::rangeChanged, this,
-            [bar, oldMaximum, oldValue](int, int maximum) { bar->setValue(oldValue + maximum - oldMaximum); },
-            Qt::SingleShotConnection);
-}
-
-void ChatWindow::scheduleOlderRows()
-{
-    if (m_firstBuilt <= 0 || m_olderRowsPending)
-        return;
-    m_olderRowsPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_olderRowsPending = false;
-        buildOlderRows();
-    });
-}
-
-void ChatWindow::applyScrollRule(bool own)
-{
-    QScrollBar *bar = scrollArea->verticalScrollBar();
-    if (own || bar->maximum() - bar->value() <= 90) {
-        QTimer::singleShot(0, scrollArea, [this] { scrollToEnd(); });
-        // The new rows may be laid out only after that: the range they
-        // bring keeps the view at the end too.
-        m_followEnd = true;
-    }
-}
-
-void ChatWindow::buildRow(const QJsonObject &message, const QByteArray &media)
-{
-    beginRows();
-    acceptMessage(message, media);
-    endRows();
-}
-
-void ChatWindow::acceptMessage(const QJsonObject &message, const QByteArray &media)
-{
-    const ChatMessageFields f = ChatMessageFields::from(message);
-    currentMessage = message;
-    if (f.id > 0) {
-        if (f.recalled)
-            messages.remove(f.id);
-        else
-            messages.insert(f.id, message);
-    }
-
-    // A message shown already: only a recall or its read mark changes.
-    if (f.id > 0 && m_entryIndex.contains(f.id)) {
-        Entry &entry = m_entries[m_entryIndex.value(f.id)];
-        if (!entry.built) {
-            if (f.recalled)
-                entry.message.insert(QStringLiteral("recalled"), true);
-            else
-                entry.message.insert(QStringLiteral("readAt"), message.value(QLatin1String("readAt")));
-            return;
-        }
-        QWidget *row = rows->value(f.id);
-        if (!row)
-            return;
-        if (f.recalled)
-            markRowRecalled(row, m_conversation->recallText(f));
-        else if (QLabel *mark = readMarks.value(f.id))
-            mark->setText(f.read ? QStringLiteral("已读") : QStringLiteral("未读"));
-        return;
-    }
-
-    emptyHint->hide();
-    Entry entry;
-    entry.message = message;
-    entry.media = media;
-    if (!f.recalled) {
-        // Compared as UTC instants; only a divider's text needs local time.
-        const QDateTime time = serviceTimeUtc(f.createdAt);
-        if (time.isValid()) {
-            if (!lastDividerTime.isValid() || lastDividerTime.secsTo(time) > DividerGapSeconds)
-                entry.divider = chatTimeDividerText(f.createdAt);
-            lastDividerTime = time;
-        }
-    }
-    if (f.id > 0) {
-        m_entryIndex.insert(f.id, int(m_entries.size()));
-        rowFromMe.insert(f.id, f.fromMe);
-    }
-    m_entries.append(entry);
-}
-
 int ChatWindow::materialise(int index, int position)
 {
+    const QString divider = dividerFor(index);
     Entry &entry = m_entries[index];
-    entry.built = true;
     const QByteArray media = std::exchange(entry.media, QByteArray());
     currentMessage = entry.message;
-    const ChatMessageFields f = ChatMessageFields::from(entry.message);
+    ChatMessageFields f = ChatMessageFields::from(entry.message);
+    if (f.fromMe)
+        f.read = readNow(entry);
     int inserted = 0;
     auto insert = [this, &position, &inserted](QWidget *widget) {
         columnLayout->insertWidget(position + inserted, widget);
@@ -330,21 +255,22 @@ int ChatWindow::materialise(int index, int position)
         ++inserted;
         return widget;
     };
-    QWidget *row = nullptr;
-    if (!entry.divider.isEmpty()) {
-        auto *pill = new QLabel(entry.divider);
+    if (!divider.isEmpty()) {
+        auto *pill = new QLabel(divider);
         pill->setAlignment(Qt::AlignCenter);
         setRowStyle(pill, chatrowstyle::TimePill, false);
-        insert(centredRow(column, pill));
+        entry.divider = insert(centredRow(column, pill));
     }
     if (f.recalled || !entry.recallText.isEmpty()) {
-        const QString text = entry.recallText.isEmpty() ? m_conversation->recallText(f) : entry.recallText;
-        row = insert(centredRow(column, makeRecallTip(nullptr, text)));
+        ChatMessageFields shown = f;
+        shown.senderName = cutWithEllipsis(f.senderName, ChatNameLength);
+        const QString text = entry.recallText.isEmpty() ? m_conversation->recallText(shown) : entry.recallText;
+        entry.row = insert(centredRow(column, makeRecallTip(nullptr, text)));
     } else {
-        row = insert(makeMessageRow(f, media));
+        entry.row = insert(makeMessageRow(f, media));
     }
     if (f.id > 0)
-        rows->insert(f.id, row);
+        rows->insert(f.id, entry.row);
     return inserted;
 }
 
@@ -383,7 +309,7 @@ QWidget *ChatWindow::makeMessageRow(const ChatMessageFields &f, const QByteArray
         auto *nameLabel = new QLabel(row);
         nameLabel->setObjectName(QStringLiteral("commMeta"));
         nameLabel->setTextFormat(Qt::PlainText);
-        nameLabel->setText(sender.shownName);
+        nameLabel->setText(cutWithEllipsis(sender.shownName, ChatNameLength));
         bubbleColumn->addWidget(nameLabel, 0, Qt::AlignLeft);
     }
 
@@ -391,10 +317,13 @@ QWidget *ChatWindow::makeMessageRow(const ChatMessageFields &f, const QByteArray
     const QPointer<ChatWindow> self(this);
     const int id = f.id;
     if (t.mergedForwardCards && f.kind == QLatin1String("text") && f.body.startsWith(QStringLiteral("【合并转发】"))) {
-        const QStringList parts = f.body.split(QLatin1Char('\n'));
+        // The first line is the title; every further line one message.
+        const qsizetype firstBreak = f.body.indexOf(QLatin1Char('\n'));
+        const QString title = firstBreak < 0 ? f.body : f.body.left(firstBreak);
+        const qsizetype lines = f.body.count(QLatin1Char('\n'));
         auto *card = mediaButton(QStringLiteral("合并转发的聊天记录\n%1\n共 %2 条 · 点击查看")
-                                     .arg(parts.first())
-                                     .arg(parts.size() - 1),
+                                     .arg(escapeMnemonic(cutWithEllipsis(title, ChatNameLength)),
+                                          QString::number(lines)),
                                  row);
         card->setMaximumWidth(maxBubbleWidth);
         card->setMinimumHeight(78);
@@ -410,47 +339,15 @@ QWidget *ChatWindow::makeMessageRow(const ChatMessageFields &f, const QByteArray
     } else if (!f.body.isEmpty() || f.kind == QLatin1String("text")) {
         auto *label = new TextBubble(row);
         label->setTextFormat(Qt::PlainText);
-        label->setText(f.body);
+        label->setText(cutWithEllipsis(f.body, ChatBubbleLength));
         label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setMaximumWidth(maxBubbleWidth);
         setRowStyle(label, chatrowstyle::TextBubble, f.fromMe);
         if (!f.createdAt.isEmpty())
             label->setToolTip(chatPlainToolTip(communityTimeText(f.createdAt)));
         bubble = label;
     } else if (f.kind == QLatin1String("image")) {
-        auto *picture = mediaButton(QString(), row);
-        picture->setFixedSize(PictureSide, PictureSide);
-        setRowStyle(picture, chatrowstyle::Picture, f.fromMe);
-        const MediaBuffer buffer = std::make_shared<QByteArray>(media);
-        const QPointer<QPushButton> guard(picture);
-        applyPicture(picture, *buffer);
-        auto fetched = [guard, buffer](bool ok) {
-            if (!guard)
-                return false;
-            if (ok)
-                applyPicture(guard, *buffer);
-            else
-                guard->setText(QStringLiteral("点击查看"));
-            return ok;
-        };
-        if (buffer->isEmpty() && id > 0) {
-            picture->setText(QStringLiteral("加载中…"));
-            downloadMedia(self, id, buffer, fetched);
-        }
-        connect(picture, &QPushButton::clicked, this, [self, id, buffer, fetched] {
-            if (!self)
-                return;
-            if (!buffer->isEmpty()) {
-                showPictureViewer(self, *buffer);
-                return;
-            }
-            downloadMedia(self, id, buffer, [self, buffer, fetched](bool ok) {
-                if (fetched(ok) && self)
-                    showPictureViewer(self, *buffer);
-            });
-        });
-        bubble = picture;
+        bubble = makePictureBubble(row, f, media);
     } else if (f.kind == QLatin1String("video")) {
         auto *video = mediaButton(QStringLiteral("▶ 视频"), row);
         setRowStyle(video, chatrowstyle::Video, f.fromMe);
@@ -510,6 +407,56 @@ QWidget *ChatWindow::makeMessageRow(const ChatMessageFields &f, const QByteArray
     return row;
 }
 
+QWidget *ChatWindow::makePictureBubble(QWidget *row, const ChatMessageFields &f, const QByteArray &media)
+{
+    auto *picture = mediaButton(QString(), row);
+    picture->setFixedSize(PictureSide, PictureSide);
+    setRowStyle(picture, chatrowstyle::Picture, f.fromMe);
+    const MediaBuffer buffer = std::make_shared<QByteArray>(media);
+    const QPointer<QPushButton> guard(picture);
+    const QPointer<ChatWindow> self(this);
+    const int id = f.id;
+    // The bytes become the picture shown, decoded once per message.
+    auto show = [self, guard, id](const QByteArray &bytes) {
+        if (self && guard)
+            self->pictures->picture(id, bytes, guard, [guard](const QPixmap &shown) { applyPicture(guard, shown); });
+    };
+    auto fetched = [guard, buffer, show](bool ok) {
+        if (!guard)
+            return false;
+        if (ok)
+            show(*buffer);
+        else
+            guard->setText(QStringLiteral("点击查看"));
+        return ok;
+    };
+    QPixmap known;
+    const ChatPictureCache::State state = pictures->find(id, &known);
+    if (state == ChatPictureCache::State::Picture) {
+        applyPicture(picture, known);
+    } else if (!buffer->isEmpty()) {
+        show(*buffer);
+    } else if (id > 0) {
+        picture->setText(QStringLiteral("加载中…"));
+        // Bytes known to be no picture are not asked for again.
+        if (state == ChatPictureCache::State::Unknown)
+            downloadMedia(self, id, buffer, fetched);
+    }
+    connect(picture, &QPushButton::clicked, this, [self, id, buffer, fetched] {
+        if (!self)
+            return;
+        if (!buffer->isEmpty()) {
+            showPictureViewer(self, *buffer);
+            return;
+        }
+        downloadMedia(self, id, buffer, [self, buffer, fetched](bool ok) {
+            if (fetched(ok) && self)
+                showPictureViewer(self, *buffer);
+        });
+    });
+    return picture;
+}
+
 QWidget *ChatWindow::makeFileCard(QWidget *row, const ChatMessageFields &f, const std::shared_ptr<QByteArray> &buffer)
 {
     auto *card = mediaButton(QString(), row);
@@ -533,12 +480,13 @@ QWidget *ChatWindow::makeFileCard(QWidget *row, const ChatMessageFields &f, cons
     texts->setSpacing(2);
     layout->addLayout(texts, 1);
 
-    const QString shownName = chatFileDisplayName(f.fileName);
+    const QString shownName = cutWithEllipsis(chatFileDisplayName(f.fileName), ChatNameLength);
     auto *nameLabel = new QLabel(card);
     nameLabel->setTextFormat(Qt::PlainText);
     setRowStyle(nameLabel, chatrowstyle::FileName, f.fromMe);
     nameLabel->setText(nameLabel->fontMetrics().elidedText(shownName, Qt::ElideMiddle, 148));
-    nameLabel->setToolTip(chatPlainToolTip(f.fileName.isEmpty() ? shownName : f.fileName));
+    nameLabel->setToolTip(
+        chatPlainToolTip(f.fileName.isEmpty() ? shownName : cutWithEllipsis(f.fileName, ChatNameLength)));
     const QString sizeText = f.fileSize >= 1 ? humanFileSize(f.fileSize) : QStringLiteral("文件");
     auto *sizeLabel = new QLabel(sizeText, card);
     setRowStyle(sizeLabel, chatrowstyle::FileSize, f.fromMe);
@@ -546,15 +494,20 @@ QWidget *ChatWindow::makeFileCard(QWidget *row, const ChatMessageFields &f, cons
     texts->addWidget(sizeLabel);
     card->setMinimumHeight(layout->sizeHint().height());
 
-    const QString savedName = platform::safeBaseName(f.fileName);
-    auto open = [savedName](const QByteArray &bytes) {
-        openMediaBytes(bytes, QStringLiteral("file_%1_%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(savedName));
-    };
     const QPointer<ChatWindow> self(this);
     const QPointer<QPushButton> cardGuard(card);
     const QPointer<QLabel> sizeGuard(sizeLabel);
+    const QString savedName = platform::safeBaseName(f.fileName);
+    // A file that cannot be written (a full disk, a name the system refuses)
+    // says so on its card, which can be clicked again.
+    auto open = [savedName, sizeGuard, sizeText](const QByteArray &bytes) {
+        const QString name = QStringLiteral("file_%1_%2").arg(QString::number(QDateTime::currentMSecsSinceEpoch()), savedName);
+        const bool saved = !openMediaBytes(bytes, name).isEmpty();
+        if (sizeGuard)
+            sizeGuard->setText(saved ? sizeText : QStringLiteral("保存失败，点重试"));
+    };
     const int id = f.id;
-    connect(card, &QPushButton::clicked, this, [self, id, buffer, open, cardGuard, sizeGuard, sizeText] {
+    connect(card, &QPushButton::clicked, this, [self, id, buffer, open, cardGuard, sizeGuard] {
         if (!self)
             return;
         if (!buffer->isEmpty()) {
@@ -567,13 +520,15 @@ QWidget *ChatWindow::makeFileCard(QWidget *row, const ChatMessageFields &f, cons
             cardGuard->setEnabled(false);
         if (sizeGuard)
             sizeGuard->setText(QStringLiteral("下载中…"));
-        downloadMedia(self, id, buffer, [buffer, open, cardGuard, sizeGuard, sizeText](bool ok) {
+        downloadMedia(self, id, buffer, [buffer, open, cardGuard, sizeGuard](bool ok) {
             if (cardGuard)
                 cardGuard->setEnabled(true);
-            if (sizeGuard)
-                sizeGuard->setText(ok ? sizeText : QStringLiteral("下载失败，点重试"));
-            if (ok)
-                open(*buffer);
+            if (!ok) {
+                if (sizeGuard)
+                    sizeGuard->setText(QStringLiteral("下载失败，点重试"));
+                return;
+            }
+            open(*buffer);
         });
     });
     return card;

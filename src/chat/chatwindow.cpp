@@ -8,6 +8,7 @@
 #include "chat/chatrecall.h"
 #include "messages/chatsettings.h"
 #include "theme/thememenu.h"
+#include "ui/displaytext.h"
 
 #include <QAction>
 #include <QFrame>
@@ -61,13 +62,17 @@ ChatWindow::ChatWindow(MainWindow *mainWindow, std::unique_ptr<ChatConversation>
 {
     const ChatTraits &t = traits();
     setObjectName(t.objectName);
-    setWindowTitle(name.isEmpty() ? t.fallbackTitle : name);
+    setWindowTitle(name.isEmpty() ? t.fallbackTitle : cutWithEllipsis(name, ChatNameLength));
     resize(t.size);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
     setStyleSheet(chatWindowStyleSheet(colours));
     pillStyle = chatPillStyle(colours);
     maxBubbleWidth = std::max(t.bubbleFloor, width() * t.bubblePercent / 100);
+    // Decoded pictures of about 280 bubbles stay; more are decoded again.
+    pictures = new ChatPictureCache(this, QSize(PictureSide, PictureSide), 32LL * 1024 * 1024);
+    const QPointer<ChatWindow> self(this);
+    rows->reveal = [self](int id) { return self ? self->revealRow(id) : nullptr; };
     buildLayout();
 }
 
@@ -107,21 +112,26 @@ void ChatWindow::buildLayout()
     layout->addWidget(scrollArea, 1);
 
     QScrollBar *bar = scrollArea->verticalScrollBar();
-    // Older rows are made when the view comes near the top, or while the rows
-    // there are do not fill it.
-    connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
-        if (value <= OlderRowsMargin)
-            scheduleOlderRows();
+    // Rows are made as the view nears either end of them, or while they do
+    // not fill it, and let go far from it.
+    // A view at the end stays there when the column grows or the view
+    // changes size.
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        m_atEnd = value >= bar->maximum();
+        scheduleRowWork();
     });
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
-        if (m_followEnd) {
+        if (m_followEnd || m_atEnd) {
             m_followEnd = false;
             bar->setValue(maximum);
+            m_atEnd = true;
         }
-        if (maximum <= 0)
-            scheduleOlderRows();
+        scheduleRowWork();
     });
-    jumpButton = makeJumpToLatest(scrollArea);
+    auto *jump = static_cast<ChatJumpButton *>(makeJumpToLatest(scrollArea));
+    jump->newerBelow = [this] { return !newestBuilt() && !m_catchUp; };
+    jump->showNewest = [this] { showNewest(); };
+    jumpButton = jump;
     wallpaperSetter = makeChatBackdrop(this, scrollArea, theme, jumpButton);
     wallpaperSetter(chatWallpaperFile(myId, m_conversation->targetId(), t.group));
 
@@ -287,8 +297,8 @@ void ChatWindow::load(bool initial)
                                                                       const QString &error) {
         if (!self)
             return;
-        self->loading = false;
         if (!ok) {
+            self->loading = false;
             if (initial) {
                 self->statusLabel->setText(QStringLiteral("加载失败：") + error);
                 self->statusLabel->show();
@@ -296,54 +306,52 @@ void ChatWindow::load(bool initial)
             return;
         }
         self->m_conversation->beforeRows(*self, reply, initial);
-        const bool skipSeen = self->traits().skipsSeenIds;
         const QJsonArray list = reply.value(QLatin1String("messages")).toArray();
+        // The newest ones of a longer answer; the rest are not read.
+        const qsizetype first = std::max<qsizetype>(0, list.size() - AnswerMessages);
         self->beginRows();
-        for (const QJsonValue &value : list) {
-            const QJsonObject message = value.toObject();
-            const int id = message.value(QLatin1String("id")).toInt(0);
-            if (skipSeen && id <= self->lastId)
-                continue;
-            self->lastId = std::max(self->lastId, id);
-            self->buildRow(message, QByteArray());
-        }
-        self->endRows();
-        self->m_conversation->afterRows(*self, reply);
-        self->statusLabel->hide();
-        if (!list.isEmpty() && self->client()) {
-            self->m_conversation->markRead(*self->client(), [self](bool, const QJsonObject &, const QString &) {
-                if (self)
-                    self->main->refreshMessageBadge();
-            });
-        }
+        self->reserveEntries(int(list.size() - first));
+        self->takeMessages(reply, list, first);
     });
+}
+
+void ChatWindow::takeMessages(const QJsonObject &reply, const QJsonArray &list, qsizetype from)
+{
+    // A long answer is taken a slice per turn of the event loop; the load
+    // counts as running (and the rows wait) until its last slice.
+    constexpr qsizetype SliceMessages = 2500;
+    m_turn.start();
+    const bool skipSeen = traits().skipsSeenIds;
+    const qsizetype end = std::min(list.size(), from + SliceMessages);
+    for (qsizetype i = from; i < end; ++i) {
+        const QJsonObject message = list.at(i).toObject();
+        const int id = message.value(QLatin1String("id")).toInt(0);
+        if (skipSeen && id <= lastId)
+            continue;
+        lastId = std::max(lastId, id);
+        acceptMessage(message, id, QByteArray());
+    }
+    if (end < list.size()) {
+        QTimer::singleShot(0, this, [this, reply, list, end] { takeMessages(reply, list, end); });
+        return;
+    }
+    loading = false;
+    endRows();
+    m_conversation->afterRows(*this, reply);
+    statusLabel->hide();
+    if (!list.isEmpty() && client()) {
+        const QPointer<ChatWindow> self(this);
+        m_conversation->markRead(*client(), [self](bool, const QJsonObject &, const QString &) {
+            if (self)
+                self->main->refreshMessageBadge();
+        });
+    }
 }
 
 void ChatWindow::pollTick()
 {
     load(false);
     m_conversation->ticked(*this);
-}
-
-void ChatWindow::markRecalled(int id, const QString &text)
-{
-    messages.remove(id);
-    const auto entry = m_entryIndex.constFind(id);
-    if (entry == m_entryIndex.cend())
-        return;
-    if (!m_entries[*entry].built) {
-        m_entries[*entry].recallText = text;
-        return;
-    }
-    QWidget *row = rows->value(id);
-    if (!row)
-        return;
-    // A notice already saying this stays as it is.
-    const QList<QLabel *> tips = row->findChildren<QLabel *>(QStringLiteral("chatRecallTip"), Qt::FindDirectChildrenOnly);
-    for (QLabel *tip : tips)
-        if (!tip->isHidden() && tip->text() == text && tips.size() == 1)
-            return;
-    markRowRecalled(row, text);
 }
 
 void ChatWindow::markRecalledIds(const QJsonValue &ids, const std::function<QString(int id)> &text)
@@ -356,23 +364,14 @@ void ChatWindow::markRecalledIds(const QJsonValue &ids, const std::function<QStr
     endRows();
 }
 
-void ChatWindow::applyReadIds(const QSet<int> &readIds)
-{
-    for (auto it = readMarks.cbegin(); it != readMarks.cend(); ++it) {
-        if (QLabel *mark = it.value())
-            mark->setText(readIds.contains(it.key()) ? QStringLiteral("已读") : QStringLiteral("未读"));
-    }
-    for (Entry &entry : m_entries) {
-        if (entry.built)
-            continue;
-        const int id = entry.message.value(QLatin1String("id")).toInt(0);
-        if (entry.message.value(QLatin1String("fromMe")).toBool(false) && id > 0)
-            entry.message.insert(QStringLiteral("readAt"), readIds.contains(id) ? QStringLiteral("1") : QString());
-    }
-}
-
 void ChatWindow::scrollToEnd()
 {
+    // Rows after a gap: the newest are made first (rows still being made
+    // for new messages come by themselves).
+    if (!newestBuilt() && !m_catchUp) {
+        showNewest();
+        return;
+    }
     QScrollBar *bar = scrollArea->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
@@ -395,9 +394,11 @@ bool ChatWindow::hasStoredWallpaper() const
 void ChatWindow::chooseWallpaper()
 {
     QString error;
-    const QString path = pickChatWallpaper(this, myId, m_conversation->targetId(), traits().group, &error);
+    QImage picture;
+    const QString path = pickChatWallpaper(this, myId, m_conversation->targetId(), traits().group, &error, &picture);
+    // Shown as it was read for the copy: no second decode.
     if (!path.isEmpty())
-        wallpaperSetter(path);
+        showChatWallpaper(scrollArea, picture);
     else if (!error.isEmpty())
         modal::warning(this, QStringLiteral("聊天壁纸"), error);
 }

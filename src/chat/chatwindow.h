@@ -2,6 +2,7 @@
 
 #include "chat/chatbackdrop.h"
 #include "chat/chatconversation.h"
+#include "chat/chatpicturecache.h"
 #include "chat/chatstyle.h"
 #include "chat/voicerecordcontrols.h"
 #include "messages/chatrowmap.h"
@@ -9,7 +10,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
@@ -73,22 +76,52 @@ public:
     // Forgets the wallpaper and shows the themed backdrop.
     void resetWallpaper();
 
-    // ---- Rows (chatrows.cpp) ----
+    // ---- Rows (chatrowrange.cpp: which rows exist; chatrows.cpp: a row's widgets) ----
+    // Rows are made only around what the reader looks at: the newest when
+    // the conversation opens, older ones as the view nears the top, newer
+    // ones as it nears the bottom; rows far from the view are let go and
+    // made again when the reader comes back to them.
+    //
     // Adds the message's row, or updates the row that already shows it.
     void buildRow(const QJsonObject &message, const QByteArray &media);
     // Rows added or changed between these two are laid out together at the
-    // end, in one pass; the calls nest.
+    // end, in one pass; the calls nest. Between them, acceptMessage adds or
+    // updates a message (its id read already) as buildRow does.
     void beginRows();
     void endRows();
+    void acceptMessage(const QJsonObject &message, int id, const QByteArray &media);
+    // Makes room for this many more messages at once.
+    void reserveEntries(int more);
     // Makes rows for up to one batch of the older messages that have none
     // yet, above the oldest row, keeping the view where it was.
     void buildOlderRows();
-    // Messages shown in the conversation, with or without a row yet, and
-    // the new ones still waiting for theirs.
+    // Messages the window holds, with or without a row, and those below the
+    // rows made (the new ones still waiting for theirs, or those let go
+    // while the reader is far up).
     int shownMessages() const { return int(m_entries.size()); }
     int pendingRows() const { return int(m_entries.size()) - m_builtEnd; }
-    // How near the top (in pixels) the view must come for older rows.
+    // Messages with a row at the moment.
+    int builtRows() const { return m_builtEnd - m_firstBuilt; }
+    // The newest message has its row.
+    bool newestBuilt() const { return m_builtEnd == int(m_entries.size()); }
+    // Makes the row of a message the window holds (moving the rows made to
+    // it when it is far from them) and lays it out; null for a message the
+    // window does not hold.
+    QWidget *revealRow(int id);
+    // Shows the newest messages, their rows made, the view at the end.
+    void showNewest();
+    // No row work is waiting: every row asked for so far is made.
+    bool rowsSettled() const;
+    // How near the top or bottom (in pixels) the view must come for more rows.
     static constexpr int OlderRowsMargin = 120;
+    // Most messages taken from one answer (the newest), most kept by an open
+    // window (the oldest without rows go first), and the number of rows
+    // above which rows far from the view are let go.
+    static constexpr int AnswerMessages = 10000;
+    static constexpr int KeptMessages = 20000;
+    static constexpr int KeptRows = 240;
+    // The side of a picture bubble.
+    static constexpr int PictureSide = 172;
     // Sets the read marks of own messages: "已读" for the ids in the set.
     void applyReadIds(const QSet<int> &readIds);
     // Gives the bubble the row's context menu (its entries come from the
@@ -158,12 +191,12 @@ public:
     WallpaperSetter wallpaperSetter;
 
     // ---- Shared by the window's handlers ----
-    ChatRowMap rows = std::make_shared<QHash<int, QPointer<QWidget>>>();
+    ChatRowMap rows = std::make_shared<ChatRowIndex>();
     QHash<int, QPointer<QLabel>> readMarks;
     QHash<int, bool> rowFromMe;       // whose message each shown message id is
     QMap<int, QJsonObject> messages;  // shown messages that are not recalled
     QJsonObject currentMessage;       // the message the row builder is handling
-    QDateTime lastDividerTime;
+    ChatPictureCache *pictures = nullptr;  // picture bubbles as shown, by message id
     int lastId = 0;                   // raised only by loads
     bool loading = false;
     QHash<int, QByteArray> stickerCache;
@@ -178,20 +211,61 @@ private:
     struct Entry
     {
         QJsonObject message;
-        QByteArray media;    // the bytes just sent, until the row is made
-        QString divider;     // the time divider placed before it; empty: none
-        QString recallText;  // a recall reported after it arrived, until the row is made
-        bool built = false;
+        QByteArray media;          // the bytes just sent, until the row is first made
+        QString recallText;        // a recall reported after it arrived
+        QPointer<QWidget> row;     // while it has a row
+        QPointer<QWidget> divider; // the time divider above the row, when it has one
+        int id = 0;
+        bool fromMe = false;
+        bool timed = false;        // not recalled when it came: its time places dividers
+        qint8 timeKnown = 0;       // 0: not read yet, 1: valid, -1: none
+        qint64 time = 0;           // "createdAt" in ms since the epoch, when valid
+        quint32 readSeq = 0;       // when a delivery last set its read state
     };
 
-    void acceptMessage(const QJsonObject &message, const QByteArray &media);
+    // Where a row stood in the view, to put it back there after rows above
+    // it came or went.
+    struct Anchor
+    {
+        QPointer<QWidget> row;
+        int offset = 0;
+        bool atEnd = false;
+    };
+
     // Makes the row (and divider) of an entry at a layout position; returns
     // the number of layout items added.
     int materialise(int index, int position);
-    // Makes rows for the new entries, for at most budgetMs (-1: all).
-    void buildPendingRows(int budgetMs);
+    // Lets the row of an entry go; all of them.
+    void release(int index);
+    void releaseAll();
+    // Makes rows below the last one up to an entry, or above the first one
+    // down to an entry; budgeted: as far as this turn's time allows.
+    void buildNewer(int upTo, bool budgeted);
+    void buildOlder(int downTo, bool budgeted);
+    // Lets every row go and starts again with the newest ones.
+    void restartAtNewest();
+    // Lets rows far above or below the view go while more than KeptRows are made.
+    void trimRows();
+    // Forgets the oldest messages without rows beyond KeptMessages.
+    void forgetOldest();
+    // The divider text placed before an entry; empty: none.
+    QString dividerFor(int index);
+    qint64 timeOf(int index, bool *valid);
+    bool readNow(const Entry &entry) const;
+    Anchor anchor() const;
+    void keep(const Anchor &anchor);
+    bool turnSpent() const;
+    // Takes the messages of a load's answer from `from` on, a slice a turn
+    // (chatwindow.cpp).
+    void takeMessages(const QJsonObject &reply, const QJsonArray &list, qsizetype from);
+    // Runs the column's layout and the scroll area's now, so positions are right.
+    void layoutNow();
+    void scheduleRowWork();
+    // Makes the rows still wanted, as far as the turn allows, and lets far
+    // ones go; newTurn: a turn of its own begins.
+    void rowWork(bool newTurn);
     QWidget *makeMessageRow(const ChatMessageFields &message, const QByteArray &media);
-    void scheduleOlderRows();
+    QWidget *makePictureBubble(QWidget *row, const ChatMessageFields &message, const QByteArray &media);
     void buildLayout();
     void buildStickerPanel(QVBoxLayout *layout);
     void buildComposer(QVBoxLayout *layout);
@@ -201,11 +275,20 @@ private:
 
     std::unique_ptr<ChatConversation> m_conversation;
     QList<Entry> m_entries;
-    QHash<int, int> m_entryIndex;  // message id to its entry
-    int m_firstBuilt = 0;          // entries from here to m_builtEnd have rows;
-    int m_builtEnd = 0;            // the ones after it are new and wait for theirs
+    QHash<int, qint64> m_entryIndex;  // message id to its entry's place counted from the first one ever kept
+    qint64 m_forgotten = 0;           // entries let go from the front
+    int m_firstBuilt = 0;             // entries from here to m_builtEnd have rows
+    int m_builtEnd = 0;
+    int m_fillTo = 0;                 // rows wanted from here on, made from the bottom up
+    bool m_catchUp = false;           // new messages at the end want their rows
     int m_rowBatch = 0;
-    bool m_olderRowsPending = false;
-    bool m_pendingRowsScheduled = false;
-    bool m_followEnd = false;      // the next range change scrolls to the end
+    int m_arrived = 0;                // new entries since the batch began
+    bool m_arrivedOwn = false;        // one of them is the user's own
+    bool m_rowWorkPending = false;
+    QElapsedTimer m_turn;             // since this turn's row work began
+    bool m_followEnd = false;         // the next range change scrolls to the end
+    bool m_atEnd = true;              // the view is at the end: range changes keep it there
+    QSet<int> m_readIds;              // the last chat state's read ids
+    quint32 m_readIdsSeq = 0;         // when they came
+    quint32 m_seq = 0;
 };

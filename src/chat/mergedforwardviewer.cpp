@@ -1,9 +1,11 @@
 #include "chat/mergedforwardviewer.h"
 
+#include "chat/chatformat.h"
+#include "chat/chatpicturecache.h"
 #include "chat/mergedforwardtext.h"
 #include "services/communityclient.h"
 #include "theme/themepalette.h"
-#include "ui/pictures.h"
+#include "ui/displaytext.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -41,64 +43,138 @@ QLabel *plainLabel(const QString &text, const QString &style, QWidget *parent)
     return label;
 }
 
-QSizeF logicalSize(const QPixmap &picture)
-{
-    return QSizeF(picture.size()) / std::max<qreal>(1.0, picture.devicePixelRatio());
-}
+// Pictures asked for at a time, and the bytes of answers kept for the
+// enlarged view (beyond them a click asks again).
+constexpr int PicturesAtATime = 3;
+constexpr qint64 KeptPictureBytes = 24LL * 1024 * 1024;
 
-// The picture scaled to a logical size at the widget's device pixel ratio.
-QPixmap scaledFor(const QPixmap &picture, const QSizeF &logical, const QWidget *widget)
+// The pictures of one viewer: asked for a few at a time, in the record's
+// order, and decoded away from the user-interface thread.
+class PictureQueue : public QObject
 {
-    const qreal ratio = widget->devicePixelRatioF();
-    const QSize pixels(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
-    QPixmap scaled = picture.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    scaled.setDevicePixelRatio(ratio);
-    return scaled;
-}
+public:
+    using Fetch = std::function<void(MediaCallback)>;
 
-// The picture at its own size, reduced to fit 900 by 720 when larger.
-void showEnlarged(QDialog *viewer, const QPixmap &picture)
-{
-    QSize logical = logicalSize(picture).toSize();
-    if (logical.width() > 900 || logical.height() > 720)
-        logical = logical.scaled(900, 720, Qt::KeepAspectRatio);
-    auto *dialog = new QDialog(viewer);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("mergedPictureView"));
-    dialog->setWindowTitle(QStringLiteral("查看图片"));
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(8, 8, 8, 8);
-    auto *label = new QLabel(dialog);
-    label->setPixmap(scaledFor(picture, logical, dialog));
-    layout->addWidget(label);
-    dialog->show();
-}
+    PictureQueue(QDialog *viewer, QString failedStyle) : QObject(viewer), m_viewer(viewer), m_failedStyle(std::move(failedStyle)) {}
 
-// The answer of a picture download, into a label that may be gone.
-void showPicture(const QPointer<MergedImageLabel> &label, const QPointer<QDialog> &viewer, const QString &failedStyle,
-                 bool ok, const QByteArray &bytes)
-{
-    if (!label)
-        return;
-    const QImage image = ok ? decodeServicePicture(bytes) : QImage();
-    if (image.isNull()) {
-        label->setText(QStringLiteral("图片仅原会话内可查看"));
-        label->setStyleSheet(failedStyle);
-        return;
+    void add(MergedImageLabel *label, Fetch fetch)
+    {
+        m_waiting.append({label, std::move(fetch)});
+        next();
     }
-    const QPixmap picture = QPixmap::fromImage(image);
-    label->setText(QString());
-    label->setPixmap(scaledFor(picture, logicalSize(picture).scaled(360, 320, Qt::KeepAspectRatio), label));
-    label->setCursor(Qt::PointingHandCursor);
-    label->setToolTip(QStringLiteral("点击查看大图"));
-    // The bytes, not the decoded picture, wait for a click: a long record of
-    // large pictures keeps no more than it downloaded.
-    label->onClick = [viewer, bytes] {
-        const QImage again = decodeServicePicture(bytes);
-        if (viewer && !again.isNull())
-            showEnlarged(viewer, QPixmap::fromImage(again));
+
+private:
+    struct Picture
+    {
+        QPointer<MergedImageLabel> label;
+        Fetch fetch;
     };
-}
+
+    void next()
+    {
+        while (m_asked < PicturesAtATime && !m_waiting.isEmpty()) {
+            Picture picture = m_waiting.takeFirst();
+            if (!picture.label)
+                continue;
+            ++m_asked;
+            const QPointer<PictureQueue> self(this);
+            const Fetch fetch = picture.fetch;
+            const QPointer<MergedImageLabel> label = picture.label;
+            fetch([self, label, fetch](bool ok, const QByteArray &bytes, const QString &) {
+                if (!self)
+                    return;
+                --self->m_asked;
+                self->answered(label, fetch, ok ? bytes : QByteArray());
+                self->next();
+            });
+        }
+    }
+
+    void answered(const QPointer<MergedImageLabel> &label, const Fetch &fetch, const QByteArray &bytes)
+    {
+        if (!label)
+            return;
+        if (bytes.isEmpty()) {
+            failed(label);
+            return;
+        }
+        const qreal ratio = label->devicePixelRatioF();
+        const QSize target(qRound(360 * ratio), qRound(320 * ratio));
+        const QPointer<PictureQueue> self(this);
+        fitServicePictureLater(bytes, target, PictureFit::Fit, label, [self, label, fetch, bytes, ratio](const FittedPicture &fitted) {
+            if (!self || !label)
+                return;
+            if (fitted.image.isNull()) {
+                self->failed(label);
+                return;
+            }
+            QPixmap picture = QPixmap::fromImage(fitted.image);
+            picture.setDevicePixelRatio(ratio);
+            label->setText(QString());
+            label->setPixmap(picture);
+            label->setCursor(Qt::PointingHandCursor);
+            label->setToolTip(QStringLiteral("点击查看大图"));
+            // The bytes, not the decoded picture, wait for a click, as long
+            // as the viewer's budget lasts; past it a click asks again.
+            QByteArray kept;
+            if (self->m_kept + bytes.size() <= KeptPictureBytes) {
+                self->m_kept += bytes.size();
+                kept = bytes;
+            }
+            const QPointer<QDialog> viewer = self->m_viewer;
+            label->onClick = [viewer, fetch, kept] {
+                if (!kept.isEmpty()) {
+                    enlarge(viewer, kept);
+                    return;
+                }
+                fetch([viewer](bool ok, const QByteArray &again, const QString &) {
+                    if (ok)
+                        enlarge(viewer, again);
+                });
+            };
+        });
+    }
+
+    void failed(MergedImageLabel *label)
+    {
+        label->setText(QStringLiteral("图片仅原会话内可查看"));
+        label->setStyleSheet(m_failedStyle);
+    }
+
+    // The picture at its own size, reduced to fit 900 by 720 when larger.
+    static void enlarge(const QPointer<QDialog> &viewer, const QByteArray &bytes)
+    {
+        if (!viewer)
+            return;
+        const qreal ratio = viewer->devicePixelRatioF();
+        const QSize target(qRound(900 * ratio), qRound(720 * ratio));
+        fitServicePictureLater(bytes, target, PictureFit::Within, viewer, [viewer](const FittedPicture &fitted) {
+            if (!viewer || fitted.image.isNull())
+                return;
+            QPixmap picture = QPixmap::fromImage(fitted.image);
+            QSize logical = fitted.original;
+            if (logical.width() > 900 || logical.height() > 720)
+                logical = logical.scaled(900, 720, Qt::KeepAspectRatio);
+            picture.setDevicePixelRatio(std::max(1.0, qreal(fitted.image.width()) / std::max(1, logical.width())));
+            auto *dialog = new QDialog(viewer);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setObjectName(QStringLiteral("mergedPictureView"));
+            dialog->setWindowTitle(QStringLiteral("查看图片"));
+            auto *layout = new QVBoxLayout(dialog);
+            layout->setContentsMargins(8, 8, 8, 8);
+            auto *label = new QLabel(dialog);
+            label->setPixmap(picture);
+            layout->addWidget(label);
+            dialog->show();
+        });
+    }
+
+    QPointer<QDialog> m_viewer;
+    QString m_failedStyle;
+    QList<Picture> m_waiting;
+    int m_asked = 0;
+    qint64 m_kept = 0;
+};
 
 }  // namespace
 
@@ -128,7 +204,7 @@ void showMergedForwardViewer(QWidget *parent, const QString &text, CommunityClie
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(10);
 
-    QLabel *title = plainLabel(record.title,
+    QLabel *title = plainLabel(cutWithEllipsis(record.title, ChatNameLength),
                                labelStyle(QStringLiteral("font-size:16px; font-weight:600; "), palette[ThemePalette::TEXT]),
                                dialog);
     title->setObjectName(QStringLiteral("mergedTitle"));
@@ -158,7 +234,8 @@ void showMergedForwardViewer(QWidget *parent, const QString &text, CommunityClie
     const QString textStyle = labelStyle(QStringLiteral("font-size:13px; "), palette[ThemePalette::TEXT]);
     const QString noteStyle = pictureNoteStyle(palette);
     const bool online = client && client->hasToken();
-    const QPointer<QDialog> viewer(dialog);
+    const QPointer<CommunityClient> guardedClient(client);
+    auto *pictures = new PictureQueue(dialog, noteStyle);
     for (const MergedForwardText::Entry &entry : record.entries) {
         auto *frame = new QFrame(content);
         frame->setObjectName(QStringLiteral("mergedEntry"));
@@ -168,7 +245,7 @@ void showMergedForwardViewer(QWidget *parent, const QString &text, CommunityClie
         auto *frameLayout = new QVBoxLayout(frame);
         frameLayout->setContentsMargins(12, 9, 12, 10);
         frameLayout->setSpacing(5);
-        frameLayout->addWidget(plainLabel(entry.name, nameStyle, frame));
+        frameLayout->addWidget(plainLabel(cutWithEllipsis(entry.name, ChatNameLength), nameStyle, frame));
         if (entry.picture) {
             auto *picture = new MergedImageLabel(frame);
             picture->setTextFormat(Qt::PlainText);
@@ -176,18 +253,24 @@ void showMergedForwardViewer(QWidget *parent, const QString &text, CommunityClie
             picture->setStyleSheet(noteStyle);
             picture->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             frameLayout->addWidget(picture);
-            const QPointer<MergedImageLabel> guard(picture);
-            auto answer = [guard, viewer, noteStyle](bool ok, const QByteArray &bytes, const QString &) {
-                showPicture(guard, viewer, noteStyle, ok, bytes);
-            };
-            if (online && !entry.token.isEmpty())
-                client->fetchForwardMedia(entry.token, answer);
-            else if (online && entry.messageId > 0)
-                client->fetchMessageMedia(entry.peerId, entry.messageId, answer);
-            else
+            if (online && !entry.token.isEmpty()) {
+                const QString token = entry.token;
+                pictures->add(picture, [guardedClient, token](MediaCallback done) {
+                    if (guardedClient)
+                        guardedClient->fetchForwardMedia(token, std::move(done));
+                });
+            } else if (online && entry.messageId > 0) {
+                const int peerId = entry.peerId;
+                const int messageId = entry.messageId;
+                pictures->add(picture, [guardedClient, peerId, messageId](MediaCallback done) {
+                    if (guardedClient)
+                        guardedClient->fetchMessageMedia(peerId, messageId, std::move(done));
+                });
+            } else {
                 picture->setText(QStringLiteral("图片无法查看"));
+            }
         } else {
-            QLabel *body = plainLabel(entry.content, textStyle, frame);
+            QLabel *body = plainLabel(cutWithEllipsis(entry.content, ChatBubbleLength), textStyle, frame);
             body->setWordWrap(true);
             body->setTextInteractionFlags(Qt::TextSelectableByMouse);
             frameLayout->addWidget(body);

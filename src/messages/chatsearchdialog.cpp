@@ -16,6 +16,9 @@
 namespace {
 
 const QString kIdleText = QStringLiteral("输入关键字，回车查找");
+// What a hit shows of a name and of a message's text.
+constexpr int kNameLength = 200;
+constexpr int kBodyLength = 5000;
 
 }  // namespace
 
@@ -23,7 +26,7 @@ ChatSearchDialog::ChatSearchDialog(QWidget *parent, int peerId, const QString &p
                                    QScrollArea *scrollArea, QWidget *column, const QString &themeId, Search search)
     : QDialog(parent)
     , m_peerId(peerId)
-    , m_name(peerName.trimmed().isEmpty() ? QStringLiteral("好友") : peerName)
+    , m_name(peerName.trimmed().isEmpty() ? QStringLiteral("好友") : cutWithEllipsis(peerName, kNameLength))
     , m_rows(std::move(rows))
     , m_scrollArea(scrollArea)
     , m_column(column)
@@ -126,6 +129,7 @@ void ChatSearchDialog::showAnswer(bool ok, const QJsonObject &reply, const QStri
         QString body = hit.value(QLatin1String("body")).toString().trimmed();
         if (body.isEmpty())
             body = QStringLiteral("[非文字消息]");
+        body = cutWithEllipsis(body, kBodyLength);
         const QString who = hit.value(QLatin1String("fromMe")).toBool() ? QStringLiteral("我") : m_name;
         // A button reads "&" as a shortcut mark; the texts here are other people's.
         const QString text = QStringLiteral("%1 · %2\n%3").arg(
@@ -145,7 +149,10 @@ void ChatSearchDialog::showAnswer(bool ok, const QJsonObject &reply, const QStri
 
 void ChatSearchDialog::jumpTo(int messageId)
 {
-    const QPointer<QWidget> row = m_rows ? m_rows->value(messageId) : QPointer<QWidget>();
+    QPointer<QWidget> row = m_rows ? m_rows->value(messageId) : QPointer<QWidget>();
+    // A message the chat holds but shows no row for yet gets its row now.
+    if (!row && m_rows && m_rows->reveal)
+        row = m_rows->reveal(messageId);
     if (!row) {
         m_status->setText(QStringLiteral("这条消息在更早的记录里，先在聊天里向上翻加载后再试。"));
         return;

@@ -19,8 +19,9 @@ class QVBoxLayout;
 
 // The small dialog of a private chat that finds the messages exchanged with
 // its peer: the service's chat-history search, narrowed to this peer, lists
-// the hits as buttons; a click scrolls the chat to that row, lights it up for
-// a moment and closes the dialog. Typing searches 350 ms after the last key,
+// the hits as buttons; a click scrolls the chat to that message's row (made
+// first when the chat holds the message without a row), lights it up for a
+// moment and closes the dialog. Typing searches 350 ms after the last key,
 // Return at once; only the latest search's answer is shown.
 class ChatSearchDialog : public QDialog
 {

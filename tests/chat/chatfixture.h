@@ -139,13 +139,17 @@ public:
     }
 
     // The chat window with its poll timer stopped, once its first load has
-    // answered; null when there is none or the answer never comes.
+    // answered and its rows are made; null when there is none or the answer
+    // never comes.
     static ChatWindow *settled(ChatWindow *chatWindow)
     {
         if (!chatWindow)
             return nullptr;
         chatWindow->pollTimer->stop();
         if (!QTest::qWaitFor([chatWindow] { return !chatWindow->loading; }, 10000))
+            return nullptr;
+        // Rows are made a few at a time: wait for those of the first answer.
+        if (!QTest::qWaitFor([chatWindow] { return chatWindow->rowsSettled(); }, 10000))
             return nullptr;
         return chatWindow;
     }

@@ -1,14 +1,17 @@
 // The chat backdrop: the themed gradient, wallpapers read upright, scaled
-// down and cover-scaled under their veil, the one kept copy per conversation,
-// and the "↓ 回到最新" button at 90 and 91 pixels from the end.
+// down and cover-scaled under their veil, the one kept copy per conversation
+// (only of a picture within the limits, kept at the size it is shown), and
+// the "↓ 回到最新" button at 90 and 91 pixels from the end.
 
 #include "chat/chatbackdrop.h"
 #include "chat/chatfixture.h"
 #include "chat/privateconversation.h"
 #include "messages/chatsettings.h"
+#include "ui/pictures.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -82,6 +85,9 @@ private slots:
     void twoPicksLeaveOneCopy();
     void copyNamesAndKinds_data();
     void copyNamesAndKinds();
+    void refusedPicksKeepNothing_data();
+    void refusedPicksKeepNothing();
+    void bigPictureIsKeptAtTheSizeShown();
     void failedCopyKeepsThePrevious();
     void clearingDeletesTheCopy();
     void jumpButtonAtTheThreshold();
@@ -273,18 +279,98 @@ void TestChatBackdrop::copyNamesAndKinds()
     QFETCH(bool, group);
     QFETCH(QString, pattern);
     QFETCH(QString, kind);
+    // Saved as PNG whatever the name says: the picture is read by its bytes.
+    QImage image = solid(QSize(30, 20), Qt::magenta);
     const QString picked = m_dir->filePath(name);
-    QFile file(picked);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("any bytes: the picture is not checked");
-    file.close();
+    QVERIFY(image.save(picked, "PNG"));
     f.files = {picked};
     QString error;
-    const QString copy = pickChatWallpaper(nullptr, 12, 34, group, &error);
+    QImage shown;
+    const QString copy = pickChatWallpaper(nullptr, 12, 34, group, &error, &shown);
     QVERIFY2(QRegularExpression(pattern).match(QFileInfo(copy).fileName()).hasMatch(), qPrintable(copy));
     QVERIFY(QFileInfo(copy).isAbsolute());
     QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(chatWallpaperFolder()).absoluteFilePath());
     QCOMPARE(QSettings().value(chatLocalKey(kind, 12, 34)).toString(), copy);
+    // A picture within the shown size is kept byte for byte.
+    QFile original(picked), kept(copy);
+    QVERIFY(original.open(QIODevice::ReadOnly) && kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), original.readAll());
+    QCOMPARE(shown.size(), QSize(30, 20));
+}
+
+void TestChatBackdrop::refusedPicksKeepNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("size");  // > 0: a sparse file of this size instead
+    // A PNG header claiming 20000 × 20000 pixels, in 33 bytes.
+    QByteArray huge = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452") + QByteArray::fromHex("00004e2000004e20")
+        + QByteArray::fromHex("0806000000") + QByteArray(4, '\0');
+    QTest::newRow("no picture") << "words.png" << QByteArray("any bytes: not a picture") << qint64(0);
+    QTest::newRow("too many pixels") << "huge.png" << huge << qint64(0);
+    QTest::newRow("over the size limit") << "big.png" << QByteArray() << kPickedPictureMaxBytes + 1;
+    QTest::newRow("empty") << "empty.png" << QByteArray() << qint64(0);
+}
+
+void TestChatBackdrop::refusedPicksKeepNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, size);
+    // The conversation's wallpaper before the refused pick stays.
+    f.files = {savePicture(m_dir->filePath(QStringLiteral("kept.png")), solid(QSize(8, 8), Qt::red))};
+    QString error;
+    const QString kept = pickChatWallpaper(nullptr, 12, 34, false, &error);
+    QVERIFY(!kept.isEmpty());
+
+    const QString picked = m_dir->filePath(name);
+    QFile file(picked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    if (size > 0)
+        QVERIFY(file.resize(size));
+    file.close();
+    f.files = {picked};
+    QImage shown(4, 4, QImage::Format_RGB32);
+    QCOMPARE(pickChatWallpaper(nullptr, 12, 34, false, &error, &shown), QString());
+    QCOMPARE(error, QStringLiteral("壁纸没有保存成功，换一张图片试试。"));
+    QCOMPARE(shown.size(), QSize(4, 4));
+    QCOMPARE(chatWallpaperFile(12, 34, false), kept);
+    QCOMPARE(QDir(chatWallpaperFolder()).entryList(QDir::Files), QStringList{QFileInfo(kept).fileName()});
+    // Nor does the backdrop show such a file.
+    Stage stage(QStringLiteral("mist"), QSize(300, 400), 100);
+    stage.setter(picked);
+    QVERIFY(stage.layer()->isHidden());
+}
+
+void TestChatBackdrop::bigPictureIsKeptAtTheSizeShown()
+{
+    // A photograph of 4000 × 3000 turned upright by its stored orientation.
+    QImage image = solid(QSize(4000, 3000), Qt::white);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            image.setPixelColor(x, y, Qt::blue);
+    const QString picked = savePicture(m_dir->filePath(QStringLiteral("phone.jpg")), image,
+                                       QImageIOHandler::TransformationRotate90);
+    QVERIFY(!picked.isEmpty());
+    f.files = {picked};
+    QString error;
+    QImage shown;
+    const QString copy = pickChatWallpaper(nullptr, 12, 34, false, &error, &shown);
+    QVERIFY2(!copy.isEmpty(), qPrintable(error));
+    QCOMPARE(shown.size(), QSize(1800, 2400));
+    QVERIFY(copy.endsWith(QStringLiteral(".jpg")));
+    // The copy holds the picture as shown: upright, reduced, and read back
+    // the same.
+    QVERIFY(QFileInfo(copy).size() < QFileInfo(picked).size());
+    QImageReader reader(copy);
+    reader.setAutoTransform(true);
+    const QImage read = reader.read();
+    QCOMPARE(read.size(), QSize(1800, 2400));
+    QCOMPARE(chatWallpaperPicture(copy).size(), QSize(1800, 2400));
+    // The blue corner turned to the top right.
+    QVERIFY(read.pixelColor(1790, 10).blue() > 200 && read.pixelColor(1790, 10).red() < 60);
+    QVERIFY(read.pixelColor(10, 10).red() > 200);
 }
 
 void TestChatBackdrop::failedCopyKeepsThePrevious()

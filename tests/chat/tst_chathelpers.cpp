@@ -1,6 +1,7 @@
 // The chat's pure helpers: file sizes, previews, service times and divider
 // texts (under a fixed zone of UTC+8), the recall notice, the emoji list, the
-// window's style per theme, writing downloaded media, and picture preparation.
+// window's style per theme, writing downloaded media, picture preparation, and
+// fitting received pictures to the size they are shown at.
 
 #include "chat/chatemoji.h"
 #include "chat/chatformat.h"
@@ -8,6 +9,7 @@
 #include "chat/chatmedia.h"
 #include "chat/chatrecall.h"
 #include "chat/chatstyle.h"
+#include "chat/chatpicturecache.h"
 #include "chat/chatpictures.h"
 #include "support/testenv.h"
 #include "support/urlrecorder.h"
@@ -84,6 +86,8 @@ private slots:
     void transparentPictureBecomesJpegOnWhite();
     void secondAttemptWhenTheFirstIsNotSmaller();
     void neitherAttemptSmallerSendsTheChosenBytes();
+    void receivedPicturesFitTheirPlace_data();
+    void receivedPicturesFitTheirPlace();
 };
 
 void TestChatHelpers::humanFileSize_data()
@@ -427,6 +431,53 @@ void TestChatHelpers::neitherAttemptSmallerSendsTheChosenBytes()
     QVERIFY(prepareChatImage(input, QStringLiteral("jpg")) == input);
 }
 
+void TestChatHelpers::receivedPicturesFitTheirPlace_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("fit");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<QSize>("expected");  // invalid: no picture
+    const int cover = int(PictureFit::Cover), fit = int(PictureFit::Fit), within = int(PictureFit::Within);
+    // A chat bubble's square, the merged-forward viewer's box and its
+    // enlarged view, for an ordinary picture and the extreme shapes.
+    QTest::newRow("ordinary, bubble") << QSize(900, 300) << cover << QSize(172, 172) << QSize(172, 172);
+    QTest::newRow("4 x 4096, bubble") << QSize(4, 4096) << cover << QSize(172, 172) << QSize(172, 172);
+    QTest::newRow("4096 x 1, bubble") << QSize(4096, 1) << cover << QSize(172, 172) << QSize(172, 172);
+    QTest::newRow("small, bubble at ratio 2") << QSize(40, 30) << cover << QSize(344, 344) << QSize(344, 344);
+    QTest::newRow("ordinary, box") << QSize(900, 300) << fit << QSize(360, 320) << QSize(360, 120);
+    QTest::newRow("small, box, enlarged") << QSize(120, 60) << fit << QSize(360, 320) << QSize(360, 180);
+    QTest::newRow("4096 x 1, box") << QSize(4096, 1) << fit << QSize(360, 320) << QSize(360, 1);
+    QTest::newRow("ordinary, enlarged view") << QSize(1800, 1000) << within << QSize(900, 720) << QSize(900, 500);
+    QTest::newRow("small, enlarged view as it is") << QSize(120, 60) << within << QSize(900, 720) << QSize(120, 60);
+    QTest::newRow("over the decoder's side") << QSize(4097, 8) << cover << QSize(172, 172) << QSize();
+}
+
+void TestChatHelpers::receivedPicturesFitTheirPlace()
+{
+    QFETCH(QSize, picture);
+    QFETCH(int, fit);
+    QFETCH(QSize, target);
+    QFETCH(QSize, expected);
+    // The middle shows under cover: a red centre on a blue picture.
+    QImage image(picture, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QRect middle(picture.width() / 4, picture.height() / 4, std::max(1, picture.width() / 2),
+                       std::max(1, picture.height() / 2));
+    QPainter(&image).fillRect(middle, Qt::red);
+    const FittedPicture fitted = fitServicePicture(encodedPicture(image, "PNG"), target, PictureFit(fit));
+    if (!expected.isValid()) {
+        QVERIFY(fitted.image.isNull());
+        QVERIFY(!fitted.original.isValid());
+        return;
+    }
+    QCOMPARE(fitted.image.size(), expected);
+    QCOMPARE(fitted.original, picture);
+    if (PictureFit(fit) == PictureFit::Cover)
+        QCOMPARE(fitted.image.pixelColor(expected.width() / 2, expected.height() / 2).red() > 200, true);
+    // Bytes that are no picture give none.
+    QVERIFY(fitServicePicture(QByteArray("not a picture"), target, PictureFit(fit)).image.isNull());
+}
+
 int main(int argc, char **argv)
 {
     qputenv("TZ", "CST-8");
@@ -438,3 +489,4 @@ int main(int argc, char **argv)
 }
 
 #include "tst_chathelpers.moc"
+

@@ -1,10 +1,13 @@
 // Pictures, videos and files in the private chat against the fake service:
 // the size limits, sending from the just-sent bytes, downloads on demand into
-// each bubble, files written only inside the private media folder whatever
-// name the peer gave, and uploads that answer after the window closed.
+// each bubble, pictures decoded through the guarded decoder once per message
+// at the size they are shown, files written only inside the private media
+// folder whatever name the peer gave (and a failed save said on the card),
+// and uploads that answer after the window closed.
 
 #include "chat/chatfixture.h"
 #include "chat/chatmedia.h"
+#include "chat/chatpicturecache.h"
 #include "chat/chatpictures.h"
 #include "chat/voicebubble.h"
 #include "chat/voicerecorder.h"
@@ -15,7 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -44,6 +49,9 @@ private slots:
     void downloadedFilesStayInTheMediaFolder_data();
     void downloadedFilesStayInTheMediaFolder();
     void failedFileDownloadCanBeRetried();
+    void failedSaveShowsOnTheCard();
+    void hostilePicturesCostNoStall();
+    void picturesAreDecodedOncePerMessage();
     void videoOpensFromTheMediaFolder();
     void voiceDownloadsOnceAndPlays();
 
@@ -124,7 +132,7 @@ void TestChatMedia::ownPictureShowsFromTheSentBytes()
     QVERIFY(picture);
     QCOMPARE(picture->size(), QSize(172, 172));
     QVERIFY(picture->text().isEmpty());
-    QVERIFY(!picture->icon().isNull());
+    QTRY_VERIFY(!picture->icon().isNull());
     QCOMPARE(chat->lastId, 0);
 
     // The poll brings the message again: still one row, never downloaded.
@@ -155,10 +163,12 @@ void TestChatMedia::peerPictureDownloadsAndOpensTheViewer()
 
     QTest::mouseClick(picture, Qt::LeftButton);
     QDialog *viewer = nullptr;
-    for (QDialog *dialog : chat->findChildren<QDialog *>())
-        if (dialog->windowTitle() == QStringLiteral("图片"))
-            viewer = dialog;
-    QVERIFY(viewer);
+    QTRY_VERIFY([&] {
+        for (QDialog *dialog : chat->findChildren<QDialog *>())
+            if (dialog->windowTitle() == QStringLiteral("图片"))
+                viewer = dialog;
+        return viewer != nullptr;
+    }());
     QCOMPARE(viewer->size(), QSize(800, 340));
     QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/messages/%1/media").arg(id)), 1);
 }
@@ -393,6 +403,157 @@ void TestChatMedia::failedFileDownloadCanBeRetried()
     QTRY_COMPARE(m_recorder->opened.size(), 1);
     QCOMPARE(sizeText(), QStringLiteral("2 KB"));
     QCOMPARE(f.messageBoxes(), 0);
+}
+
+void TestChatMedia::failedSaveShowsOnTheCard()
+{
+    ChatWindow *chat = openWithScriptedList(
+        {QJsonObject{{"id", 57}, {"kind", "file"}, {"fileName", "x.zip"}, {"fileSize", 2048}}});
+    QVERIFY(chat);
+    FakeHttpServer::ScriptedReply media;
+    media.body = "ZIP";
+    f.service->scriptOnce("GET", QStringLiteral("/api/messages/57/media"), media);
+    auto *card = chat->rows->value(57)->findChild<QPushButton *>();
+    auto sizeText = [card] { return card->findChildren<QLabel *>().last()->text(); };
+    // Nothing can be written where the media folder should be.
+    const QString folder = chatMediaFolder();
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QTest::mouseClick(card, Qt::LeftButton);
+    QTRY_COMPARE(sizeText(), QStringLiteral("保存失败，点重试"));
+    QVERIFY(card->isEnabled());
+    QVERIFY(m_recorder->opened.isEmpty());
+
+    // Once it can be written, the next click saves the kept bytes and opens them.
+    QVERIFY(QFile::remove(folder));
+    QTest::mouseClick(card, Qt::LeftButton);
+    QCOMPARE(m_recorder->opened.size(), 1);
+    QCOMPARE(sizeText(), QStringLiteral("2 KB"));
+    QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/messages/57/media")), 1);
+}
+
+namespace {
+
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small PNG whose header claims the given size, its checksum right: what
+// a hostile service sends as a picture of 6800 × 6800 in a few hundred bytes.
+QByteArray pngClaiming(const QSize &size)
+{
+    QByteArray bytes = pngBytes(QSize(16, 16), Qt::red);
+    auto put = [&bytes](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((value >> (24 - 8 * i)) & 0xff);
+    };
+    put(16, quint32(size.width()));
+    put(20, quint32(size.height()));
+    put(29, crc32Of(bytes.mid(12, 17)));  // over "IHDR" and its 13 bytes
+    return bytes;
+}
+
+// The longest gap between the ticks of a 5 ms timer while it runs.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_clock.restart());
+        });
+        m_clock.start();
+        m_timer.start(5);
+    }
+    qint64 longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+}  // namespace
+
+void TestChatMedia::hostilePicturesCostNoStall()
+{
+    // Six pictures claiming 6800 × 6800 and one very long and thin: the first
+    // are refused by their headers; the other is cut to the bubble's square
+    // before it is scaled.
+    const QByteArray claiming = pngClaiming(QSize(6800, 6800));
+    {
+        QByteArray copy = claiming;
+        QBuffer buffer(&copy);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QCOMPARE(QImageReader(&buffer).size(), QSize(6800, 6800));
+    }
+    QList<int> hostile;
+    for (int i = 0; i < 6; ++i)
+        hostile.append(f.service->sendMedia(f.bob, f.alice, QStringLiteral("image"), claiming));
+    const int thin = f.service->sendMedia(f.bob, f.alice, QStringLiteral("image"), pngBytes(QSize(4096, 1), Qt::blue));
+    StallWatch watch;
+    ChatWindow *chat = f.openChat();
+    QVERIFY(chat);
+    QTRY_VERIFY(!chat->rows->value(thin)->findChild<QPushButton *>()->icon().isNull());
+    for (int id : hostile)
+        QTRY_COMPARE(f.requestsTo("GET", QStringLiteral("/api/messages/%1/media").arg(id)), 1);
+    QTRY_COMPARE(chat->pictures->find(hostile.last(), nullptr), ChatPictureCache::State::NoPicture);
+    QTest::qWait(50);
+    for (int id : hostile) {
+        auto *picture = chat->rows->value(id)->findChild<QPushButton *>();
+        QVERIFY(picture->icon().isNull());
+        QCOMPARE(picture->text(), QStringLiteral("加载中…"));
+    }
+    QPixmap shown;
+    QCOMPARE(chat->pictures->find(thin, &shown), ChatPictureCache::State::Picture);
+    QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(ChatWindow::PictureSide, ChatWindow::PictureSide));
+    QVERIFY2(watch.longest() < 1500, QByteArray::number(watch.longest()).constData());
+    // Clicking a refused picture opens nothing.
+    QTest::mouseClick(chat->rows->value(hostile.first())->findChild<QPushButton *>(), Qt::LeftButton);
+    QTest::qWait(100);
+    for (QDialog *dialog : chat->findChildren<QDialog *>())
+        QVERIFY(dialog->windowTitle() != QStringLiteral("图片"));
+}
+
+void TestChatMedia::picturesAreDecodedOncePerMessage()
+{
+    f.service->setMessageListLimit(1000);
+    const int id = f.service->sendMedia(f.bob, f.alice, QStringLiteral("image"), pngBytes(QSize(900, 300), Qt::blue));
+    for (int i = 0; i < 300; ++i)
+        f.service->sendMessage(f.bob, f.alice, QStringLiteral("后面的话 %1").arg(i));
+    ChatWindow *chat = f.openChat();
+    QVERIFY(chat);
+    QVERIFY(!chat->rows->contains(id));
+    QCOMPARE(chat->pictures->decodes(), 0);
+    const QString path = QStringLiteral("/api/messages/%1/media").arg(id);
+
+    // Its row made: downloaded and decoded once.
+    QWidget *row = chat->revealRow(id);
+    QVERIFY(row);
+    QTRY_VERIFY(!row->findChild<QPushButton *>()->icon().isNull());
+    QCOMPARE(f.requestsTo("GET", path), 1);
+    QCOMPARE(chat->pictures->decodes(), 1);
+
+    // Let go and made again: shown at once, neither asked for nor decoded again.
+    chat->showNewest();
+    QTRY_VERIFY(!chat->rows->contains(id));
+    row = chat->revealRow(id);
+    QVERIFY(row);
+    QVERIFY(!row->findChild<QPushButton *>()->icon().isNull());
+    QVERIFY(row->findChild<QPushButton *>()->text().isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(f.requestsTo("GET", path), 1);
+    QCOMPARE(chat->pictures->decodes(), 1);
 }
 
 void TestChatMedia::videoOpensFromTheMediaFolder()

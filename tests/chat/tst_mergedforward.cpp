@@ -78,6 +78,7 @@ private slots:
     void viewerFetchesPicturesOnlyThroughWholeMarkers();
     void viewerWithoutASessionAsksForNothing();
     void closingTheViewerWhilePicturesLoad();
+    void manyPicturesAreAskedForAFewAtATime();
     // With LOOMERY_CHAT_SHOTS naming a folder: the row menu, the selection,
     // the picker and the viewer in a light and a dark theme, as PNGs.
     void screenshots();
@@ -474,9 +475,10 @@ void TestMergedForward::viewerFetchesPicturesOnlyThroughWholeMarkers()
     QTest::mouseClick(picture(0), Qt::RightButton);
     QVERIFY(views().isEmpty());
     QTest::mouseClick(picture(0), Qt::LeftButton);
+    QTRY_COMPARE(views().size(), 1);
     QTest::mouseClick(picture(1), Qt::LeftButton);
+    QTRY_COMPARE(views().size(), 2);
     const QList<QDialog *> opened = views();
-    QCOMPARE(opened.size(), 2);
     QCOMPARE(opened.at(0)->windowTitle(), QStringLiteral("查看图片"));
     QVERIFY(!opened.at(0)->isModal());
     QCOMPARE(opened.at(0)->findChild<QLabel *>()->pixmap().deviceIndependentSize().toSize(), QSize(120, 60));
@@ -536,6 +538,59 @@ void TestMergedForward::closingTheViewerWhilePicturesLoad()
     QVERIFY(replies.waitFor(1));
     QTest::qWait(50);
     QVERIFY(parent.findChildren<QDialog *>().isEmpty());
+}
+
+void TestMergedForward::manyPicturesAreAskedForAFewAtATime()
+{
+    // A record naming the same picture 40 times, each answer about a
+    // megabyte: three are asked for at a time, in order, and the viewer
+    // keeps the bytes of no more than a budget's worth for the enlarged view.
+    QImage noise(600, 600, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) | 0xff000000u);
+    const QByteArray bytes = encodedPicture(noise, "PNG");
+    QVERIFY(bytes.size() > 1000000);
+    const int id = f.service->sendMedia(f.bob, f.alice, QStringLiteral("image"), bytes);
+    const QString path = QStringLiteral("/api/messages/%1/media").arg(id);
+    QStringList lines{QStringLiteral("【合并转发】与 小林 的聊天记录")};
+    for (int i = 0; i < 40; ++i)
+        lines.append(QStringLiteral("甲：[[图片#%1:%2]]").arg(f.bob).arg(id));
+    f.service->holdAnswers("GET", path);
+    QWidget parent;
+    f.window->showMergedForward(&parent, lines.join(QLatin1Char('\n')));
+    QDialog *viewer = viewerOf(&parent);
+    QVERIFY(viewer);
+    QList<MergedImageLabel *> pictures;
+    for (const auto &entry : viewerEntries(viewer))
+        pictures.append(dynamic_cast<MergedImageLabel *>(entry.second));
+    QCOMPARE(pictures.size(), 40);
+
+    int answered = 0;
+    while (answered < 40) {
+        const int expected = std::min(3, 40 - answered);
+        QTRY_COMPARE(f.service->heldCount(path), expected);
+        QTest::qWait(30);
+        QCOMPARE(f.service->heldCount(path), expected);
+        QCOMPARE(f.requestsTo("GET", path), answered + expected);
+        f.service->releaseHeld(path);
+        f.service->holdAnswers("GET", path);
+        answered += expected;
+        QTRY_VERIFY(!pictures.at(answered - 1)->pixmap().isNull());
+    }
+    for (MergedImageLabel *picture : pictures)
+        QVERIFY(!picture->pixmap().isNull());
+
+    // The first picture's bytes were kept; the last one's asks again.
+    f.service->releaseHeld(path);
+    auto views = [viewer] { return viewer->findChildren<QDialog *>(QStringLiteral("mergedPictureView")).size(); };
+    QTest::mouseClick(pictures.first(), Qt::LeftButton);
+    QTRY_COMPARE(views(), 1);
+    QCOMPARE(f.requestsTo("GET", path), 40);
+    QTest::mouseClick(pictures.last(), Qt::LeftButton);
+    QTRY_COMPARE(views(), 2);
+    QCOMPARE(f.requestsTo("GET", path), 41);
 }
 
 void TestMergedForward::screenshots()

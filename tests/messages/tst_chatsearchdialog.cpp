@@ -1,8 +1,11 @@
 // The in-chat search of a private chat against the fake community service,
-// with a stand-in chat window of the same shape: a scroll area whose column
-// holds one row per loaded message, and the row map the search reads.
+// with a stand-in chat window of the same shape (a scroll area whose column
+// holds one row per loaded message, and the row map the search reads), and
+// with a real chat window over a long conversation, whose rows exist only
+// around the view.
 
 #include "inboxwindow.h"
+#include "chat/chatwindow.h"
 #include "messages/chatsearchdialog.h"
 
 #include <QDateTime>
@@ -41,14 +44,14 @@ void searchFor(ChatSearchDialog *dialog, const QString &text)
 }
 
 // A chat window: rows of 60 pixels in a column inside a 300 pixel high view.
-struct ChatWindow
+struct StandInChat
 {
     QWidget window;
     QScrollArea *scroll = nullptr;
     QWidget *column = nullptr;
-    ChatRowMap rows = std::make_shared<QHash<int, QPointer<QWidget>>>();
+    ChatRowMap rows = std::make_shared<ChatRowIndex>();
 
-    explicit ChatWindow(const QList<int> &messageIds)
+    explicit StandInChat(const QList<int> &messageIds)
     {
         auto *layout = new QVBoxLayout(&window);
         scroll = new QScrollArea(&window);
@@ -89,11 +92,12 @@ private slots:
     void ampersandsMakeNoShortcut();
     void jumpScrollsHighlightsAndCloses();
     void aHitNotLoadedYetSaysSo();
+    void aHitWithoutARowInALongChatGetsItsRow();
     void failureShowsTheServiceText();
     void onlyTheLatestSearchAnswerShows();
 
 private:
-    ChatSearchDialog *open(MainWindow &window, ChatWindow &chat, const QString &name);
+    ChatSearchDialog *open(MainWindow &window, StandInChat &chat, const QString &name);
     int searchRequests() const;
 
     QList<int> m_bobIds;  // the messages with bob, oldest first
@@ -124,7 +128,7 @@ void TestChatSearchDialog::cleanup()
     stopInbox();
 }
 
-ChatSearchDialog *TestChatSearchDialog::open(MainWindow &window, ChatWindow &chat, const QString &name)
+ChatSearchDialog *TestChatSearchDialog::open(MainWindow &window, StandInChat &chat, const QString &name)
 {
     window.openChatSearchDialog(m_bob, name, chat.rows, chat.scroll, chat.column);
     return chat.window.findChild<ChatSearchDialog *>();
@@ -147,7 +151,7 @@ void TestChatSearchDialog::refusedWhenNotSignedIn()
 {
     MainWindow window;
     applySignedOutRow(window);
-    ChatWindow chat(m_bobIds);
+    StandInChat chat(m_bobIds);
     QVERIFY(!open(window, chat, QStringLiteral("阿博")));
     QCOMPARE(m_seen.size(), 1);
     QCOMPARE(m_seen[0].kind, modal::Kind::Information);
@@ -160,7 +164,7 @@ void TestChatSearchDialog::typingSearchesAfterAPauseAndListsThisPeersHits()
 {
     MainWindow window;
     signIn(window, *m_service, m_alice);
-    ChatWindow chat(m_bobIds);
+    StandInChat chat(m_bobIds);
     ChatSearchDialog *dialog = open(window, chat, QStringLiteral("阿博"));
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("查找聊天记录"));
@@ -212,7 +216,7 @@ void TestChatSearchDialog::otherConversationsAndGroupsAreNeverListed()
 {
     MainWindow window;
     signIn(window, *m_service, m_alice);
-    ChatWindow chat(m_bobIds);
+    StandInChat chat(m_bobIds);
     ChatSearchDialog *dialog = open(window, chat, QStringLiteral("阿博"));
     searchFor(dialog, QStringLiteral("香蕉"));
     QTRY_COMPARE(dialog->status()->text(), QStringLiteral("没有找到相关聊天记录"));
@@ -223,7 +227,7 @@ void TestChatSearchDialog::withoutANameThePeerIsAFriend()
 {
     MainWindow window;
     signIn(window, *m_service, m_alice);
-    ChatWindow chat(m_bobIds);
+    StandInChat chat(m_bobIds);
     ChatSearchDialog *dialog = open(window, chat, QStringLiteral("  "));
     QCOMPARE(dialog->input()->placeholderText(), QStringLiteral("搜索和 好友 的聊天记录"));
     searchFor(dialog, QStringLiteral("闲聊 3"));
@@ -236,7 +240,7 @@ void TestChatSearchDialog::ampersandsMakeNoShortcut()
     m_service->sendMessage(m_bob, m_alice, QStringLiteral("猫&狗"));
     MainWindow window;
     signIn(window, *m_service, m_alice);
-    ChatWindow chat(m_bobIds);
+    StandInChat chat(m_bobIds);
     ChatSearchDialog *dialog = open(window, chat, QStringLiteral("A&B"));
     searchFor(dialog, QStringLiteral("猫&狗"));
     QTRY_COMPARE(dialog->hitButtons().size(), 1);
@@ -248,7 +252,7 @@ void TestChatSearchDialog::jumpScrollsHighlightsAndCloses()
 {
     MainWindow window;
     signIn(window, *m_service, m_alice);
-    ChatWindow chat(m_bobIds);
+    StandInChat chat(m_bobIds);
     QScrollBar *bar = chat.scroll->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 300);
     bar->setValue(bar->maximum());
@@ -279,7 +283,7 @@ void TestChatSearchDialog::aHitNotLoadedYetSaysSo()
     MainWindow window;
     signIn(window, *m_service, m_alice);
     // The oldest apple message is not loaded; the file's row was removed.
-    ChatWindow chat(m_bobIds.mid(2));
+    StandInChat chat(m_bobIds.mid(2));
     chat.rows->insert(m_fileId, new QLabel(chat.column));
     delete chat.rows->value(m_fileId).data();
     ChatSearchDialog *dialog = open(window, chat, QStringLiteral("阿博"));
@@ -292,11 +296,75 @@ void TestChatSearchDialog::aHitNotLoadedYetSaysSo()
     }
 }
 
+void TestChatSearchDialog::aHitWithoutARowInALongChatGetsItsRow()
+{
+    // 700 more messages; the chat loads the newest 600 and makes rows only
+    // for the newest few dozen.
+    QList<int> ids;
+    for (int i = 0; i < 700; ++i) {
+        m_service->setNow(at(100 + i));
+        const QString text = i == 50 || i == 400 ? QStringLiteral("暗号 %1").arg(i) : QStringLiteral("长聊 %1").arg(i);
+        ids.append(i % 3 ? m_service->sendMessage(m_bob, m_alice, text) : m_service->sendMessage(m_alice, m_bob, text));
+    }
+    m_service->setMessageListLimit(600);
+    MainWindow window;
+    signIn(window, *m_service, m_alice);
+    window.openChatDialog(m_bob, QStringLiteral("阿博"));
+    auto *chat = window.findChild<ChatWindow *>();
+    QVERIFY(chat);
+    chat->pollTimer->stop();
+    QTRY_VERIFY(!chat->loading && chat->rowsSettled());
+    QCOMPARE(chat->shownMessages(), 600);
+    const int held = ids[400];
+    QVERIFY(!chat->rows->contains(held));
+    QScrollBar *bar = chat->scrollArea->verticalScrollBar();
+    QTRY_COMPARE(bar->value(), bar->maximum());
+
+    window.openChatSearchDialog(m_bob, QStringLiteral("阿博"), chat->rows, chat->scrollArea, chat->column);
+    QPointer<ChatSearchDialog> dialog = chat->findChild<ChatSearchDialog *>();
+    QVERIFY(dialog);
+    searchFor(dialog, QStringLiteral("暗号"));
+    QTRY_COMPARE(dialog->hitButtons().size(), 2);
+
+    // The older hit was never loaded: the dialog says so and stays.
+    dialog->hitButtons()[1]->click();
+    QCOMPARE(dialog->status()->text(), QStringLiteral("这条消息在更早的记录里，先在聊天里向上翻加载后再试。"));
+    QVERIFY(dialog->isVisible());
+
+    // The newer one is held without a row: it gets its row, the view goes
+    // there 80 pixels below the top, the row lights up and the dialog closes.
+    dialog->hitButtons()[0]->click();
+    QWidget *row = chat->rows->value(held);
+    QVERIFY(row);
+    QCOMPARE(bar->value(), std::max(0, row->y() - 80));
+    QLabel *bubble = nullptr;
+    for (QLabel *label : row->findChildren<QLabel *>())
+        if (label->wordWrap())
+            bubble = label;
+    QVERIFY(bubble);
+    QCOMPARE(bubble->text(), QStringLiteral("暗号 400"));
+    QWidget *highlight = nullptr;
+    for (QWidget *widget : chat->column->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (widget->testAttribute(Qt::WA_TransparentForMouseEvents))
+            highlight = widget;
+    QVERIFY(highlight);
+    QCOMPARE(highlight->geometry(), row->geometry().adjusted(-4, -2, 4, 2));
+    QTRY_VERIFY(!dialog);
+    const QPointer<QWidget> lit(highlight);
+    QTRY_VERIFY_WITH_TIMEOUT(!lit, 5000);
+    // The view stays there, with rows around it, no more than the bound.
+    QTRY_VERIFY(chat->rowsSettled());
+    QCOMPARE(bar->value(), std::max(0, row->y() - 80));
+    QVERIFY(chat->builtRows() <= ChatWindow::KeptRows);
+    QVERIFY(chat->rows->contains(ids[399]) && chat->rows->contains(ids[401]));
+    chat->close();
+}
+
 void TestChatSearchDialog::failureShowsTheServiceText()
 {
     MainWindow window;
     signIn(window, *m_service, m_alice);
-    ChatWindow chat(m_bobIds);
+    StandInChat chat(m_bobIds);
     ChatSearchDialog *dialog = open(window, chat, QStringLiteral("阿博"));
     m_service->scriptOnce("GET", QStringLiteral("/api/messages/search"),
                           FakeHttpServer::jsonReply(500, {{"ok", false}, {"error", "<b>搜索坏了</b>"}}));
@@ -310,7 +378,7 @@ void TestChatSearchDialog::onlyTheLatestSearchAnswerShows()
 {
     MainWindow window;
     signIn(window, *m_service, m_alice);
-    ChatWindow chat(m_bobIds);
+    StandInChat chat(m_bobIds);
     ChatSearchDialog *dialog = open(window, chat, QStringLiteral("阿博"));
     FakeHttpServer::ScriptedReply late = FakeHttpServer::jsonReply(
         200, {{"ok", true},
