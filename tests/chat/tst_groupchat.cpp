@@ -174,7 +174,8 @@ void TestGroupChat::windowLooksAsNamed_data()
     QTest::newRow("named") << "读书会" << "读书会" << "读书会" << "读";
     QTest::newRow("empty name") << "" << "群聊" << "群聊" << "群";
     const QString longName = QString(300, QChar(u'长'));
-    QTest::newRow("long name cut in the header") << longName << longName << longName.left(200) + "…" << "长";
+    QTest::newRow("long name cut in the title and header")
+        << longName << longName.left(200) + "…" << longName.left(200) + "…" << "长";
     QTest::newRow("first character outside the basic plane")
         << QString::fromUtf16(u"🎉派对") << QString::fromUtf16(u"🎉派对")
         << QString::fromUtf16(u"🎉派对") << QString::fromUtf16(u"🎉");
