@@ -1,5 +1,7 @@
 #include "chat/chatimage.h"
 
+#include "ui/pictures.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
@@ -27,7 +29,7 @@ QByteArray prepareChatImage(const QByteArray &data, const QString &suffix)
         return data;
     if (suffix == QLatin1String("gif"))
         return data;
-    QImage image = QImage::fromData(data);
+    QImage image = decodePickedPicture(data);
     if (image.isNull())
         return data;
     if (image.hasAlphaChannel()) {

@@ -15,6 +15,7 @@ constexpr qint64 File = 104857600;
 // when they are at most 900 KiB, a GIF (suffix "gif", already lower-cased by
 // the caller) or undecodable; otherwise the first JPEG that comes out smaller
 // than the input, trying 1600 px at quality 85 and then 1280 px at quality 75
-// (transparency flattened onto white). When neither is smaller the input
-// comes back unchanged.
+// (the stored orientation applied, transparency flattened onto white). A
+// picture beyond the picked-picture pixel limits is not decoded and goes as
+// it is. When neither encoding is smaller the input comes back unchanged.
 QByteArray prepareChatImage(const QByteArray &data, const QString &suffix);

@@ -100,6 +100,11 @@ QImage readPickedPicture(const QString &path)
     QByteArray bytes;
     if (!readSmallFile(path, kPickedPictureMaxBytes, &bytes))
         return QImage();
+    return decodePickedPicture(bytes);
+}
+
+QImage decodePickedPicture(const QByteArray &bytes)
+{
     Limits limits;
     limits.maxSide = kPickedPictureMaxSide;
     limits.maxPixels = kPickedPictureMaxPixels;

@@ -43,6 +43,11 @@ QImage decodeServicePicture(const QByteArray &bytes);
 // kPickedPictureMaxBytes, not a picture, or too large in pixels.
 QImage readPickedPicture(const QString &path);
 
+// The same for the bytes of a picked file that the caller has already read
+// (after checking its size): the picked-picture pixel limits and the stored
+// orientation applied.
+QImage decodePickedPicture(const QByteArray &bytes);
+
 // The picture kept in a file of our own from an earlier run (the own avatar,
 // the local background): like a service answer, with the file's size checked
 // before it is read.

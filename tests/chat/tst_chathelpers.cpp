@@ -20,12 +20,14 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageWriter>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtEndian>
 
 #include <sys/stat.h>
 
@@ -86,6 +88,8 @@ private slots:
     void transparentPictureBecomesJpegOnWhite();
     void secondAttemptWhenTheFirstIsNotSmaller();
     void neitherAttemptSmallerSendsTheChosenBytes();
+    void turnedPictureIsSentUpright();
+    void pictureBeyondThePickLimitsIsNotDecoded();
     void receivedPicturesFitTheirPlace_data();
     void receivedPicturesFitTheirPlace();
 };
@@ -429,6 +433,45 @@ void TestChatHelpers::neitherAttemptSmallerSendsTheChosenBytes()
     QVERIFY(second.size() > 921600);
     const QByteArray input = paddedTo(base, second.size());
     QVERIFY(prepareChatImage(input, QStringLiteral("jpg")) == input);
+}
+
+void TestChatHelpers::turnedPictureIsSentUpright()
+{
+    // A camera picture stored sideways with an orientation mark: the JPEG
+    // sent in its place has no mark, so the turn must be in its pixels.
+    QByteArray stored;
+    QBuffer buffer(&stored);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QImageWriter writer(&buffer, "jpeg");
+    if (!writer.supportsOption(QImageIOHandler::ImageTransformation))
+        QSKIP("this Qt writes no orientation into JPEG files");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    writer.setQuality(100);
+    QVERIFY(writer.write(noise(1200, 400, false, 11)));
+    buffer.close();
+    QVERIFY(stored.size() > 921600);
+    const QByteArray out = prepareChatImage(stored, QStringLiteral("jpg"));
+    QVERIFY(isJpeg(out));
+    QVERIFY(out.size() < stored.size());
+    QCOMPARE(QImage::fromData(out).size(), QSize(400, 1200));
+}
+
+void TestChatHelpers::pictureBeyondThePickLimitsIsNotDecoded()
+{
+    // A small file whose header claims 20000 x 20000 pixels: it is sent as
+    // it came rather than decoded (and refused later by whoever shows it).
+    QByteArray png = encodedPicture(noise(8, 8, false, 3), "PNG");
+    qToBigEndian<quint32>(20000, png.data() + 16);
+    qToBigEndian<quint32>(20000, png.data() + 20);
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : png.mid(12, 17)) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    qToBigEndian<quint32>(~crc, png.data() + 29);
+    const QByteArray input = paddedTo(png, 1024 * 1024);
+    QVERIFY(prepareChatImage(input, QStringLiteral("png")) == input);
 }
 
 void TestChatHelpers::receivedPicturesFitTheirPlace_data()
