@@ -352,9 +352,16 @@ QWidget *ChatWindow::makeMessageRow(const ChatMessageFields &f, const QByteArray
         auto *video = mediaButton(QStringLiteral("▶ 视频"), row);
         setRowStyle(video, chatrowstyle::Video, f.fromMe);
         const MediaBuffer buffer = std::make_shared<QByteArray>(media);
-        connect(video, &QPushButton::clicked, this, [self, id, buffer] {
-            withMedia(self, id, buffer, [](const QByteArray &bytes) {
-                openMediaBytes(bytes, QStringLiteral("video_%1.mp4").arg(QDateTime::currentMSecsSinceEpoch()));
+        const QPointer<QPushButton> videoGuard(video);
+        connect(video, &QPushButton::clicked, this, [self, id, buffer, videoGuard] {
+            withMedia(self, id, buffer, [videoGuard](const QByteArray &bytes) {
+                // A video that cannot be written says so on its button, which
+                // can be clicked again.
+                const bool saved = !openMediaBytes(
+                                        bytes, QStringLiteral("video_%1.mp4").arg(QDateTime::currentMSecsSinceEpoch()))
+                                        .isEmpty();
+                if (videoGuard)
+                    videoGuard->setText(saved ? QStringLiteral("▶ 视频") : QStringLiteral("▶ 视频（保存失败，点重试）"));
             });
         });
         bubble = video;

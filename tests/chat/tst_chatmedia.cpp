@@ -49,7 +49,8 @@ private slots:
     void downloadedFilesStayInTheMediaFolder_data();
     void downloadedFilesStayInTheMediaFolder();
     void failedFileDownloadCanBeRetried();
-    void failedSaveShowsOnTheCard();
+    void failedSaveShowsOnTheBubble_data();
+    void failedSaveShowsOnTheBubble();
     void hostilePicturesCostNoStall();
     void picturesAreDecodedOncePerMessage();
     void videoOpensFromTheMediaFolder();
@@ -405,16 +406,30 @@ void TestChatMedia::failedFileDownloadCanBeRetried()
     QCOMPARE(f.messageBoxes(), 0);
 }
 
-void TestChatMedia::failedSaveShowsOnTheCard()
+void TestChatMedia::failedSaveShowsOnTheBubble_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("failed");  // what the bubble says when the save failed
+    QTest::addColumn<QString>("saved");   // and once it saved
+    QTest::newRow("file card") << "file" << "保存失败，点重试" << "2 KB";
+    QTest::newRow("video") << "video" << "▶ 视频（保存失败，点重试）" << "▶ 视频";
+}
+
+void TestChatMedia::failedSaveShowsOnTheBubble()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, failed);
+    QFETCH(QString, saved);
     ChatWindow *chat = openWithScriptedList(
-        {QJsonObject{{"id", 57}, {"kind", "file"}, {"fileName", "x.zip"}, {"fileSize", 2048}}});
+        {QJsonObject{{"id", 57}, {"kind", kind}, {"fileName", "x.zip"}, {"fileSize", 2048}}});
     QVERIFY(chat);
     FakeHttpServer::ScriptedReply media;
     media.body = "ZIP";
     f.service->scriptOnce("GET", QStringLiteral("/api/messages/57/media"), media);
-    auto *card = chat->rows->value(57)->findChild<QPushButton *>();
-    auto sizeText = [card] { return card->findChildren<QLabel *>().last()->text(); };
+    auto *bubble = chat->rows->value(57)->findChild<QPushButton *>();
+    auto shown = [bubble, kind] {
+        return kind == QLatin1String("file") ? bubble->findChildren<QLabel *>().last()->text() : bubble->text();
+    };
     // Nothing can be written where the media folder should be.
     const QString folder = chatMediaFolder();
     QVERIFY(!folder.isEmpty());
@@ -422,16 +437,16 @@ void TestChatMedia::failedSaveShowsOnTheCard()
     QFile blocker(folder);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QTest::mouseClick(card, Qt::LeftButton);
-    QTRY_COMPARE(sizeText(), QStringLiteral("保存失败，点重试"));
-    QVERIFY(card->isEnabled());
+    QTest::mouseClick(bubble, Qt::LeftButton);
+    QTRY_COMPARE(shown(), failed);
+    QVERIFY(bubble->isEnabled());
     QVERIFY(m_recorder->opened.isEmpty());
 
     // Once it can be written, the next click saves the kept bytes and opens them.
     QVERIFY(QFile::remove(folder));
-    QTest::mouseClick(card, Qt::LeftButton);
+    QTest::mouseClick(bubble, Qt::LeftButton);
     QCOMPARE(m_recorder->opened.size(), 1);
-    QCOMPARE(sizeText(), QStringLiteral("2 KB"));
+    QCOMPARE(shown(), saved);
     QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/messages/57/media")), 1);
 }
 
