@@ -14,7 +14,18 @@ void MainWindow::applyTheme(const QString &themeId)
     // not laid out again for the new sheet's fonts on the way.
     if (changed && m_chatView && !m_busy && (!m_history.isEmpty() || m_sessionId > 0))
         m_transcript.setAside();
+    // The rows of the community lists carry colours of the theme: they go
+    // before the new sheet polishes every widget, and the rows in view come
+    // back in the new colours after it.
+    if (changed) {
+        m_feedPage.releaseCards();
+        m_messagesState.releaseRows();
+    }
     applyAppTheme(key);
+    if (changed) {
+        addFeedCards();
+        m_messagesState.showRows(m_theme);
+    }
 
     if (m_chatView)
         m_chatView->document()->setDefaultStyleSheet(chatStyleForTheme(key));

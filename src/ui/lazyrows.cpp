@@ -29,7 +29,7 @@ bool mayBeInUse(QWidget *row)
 
 }  // namespace
 
-LazyRows::LazyRows(QScrollArea *scroll, QBoxLayout *layout, Factory factory)
+LazyRows::LazyRows(QScrollArea *scroll, QBoxLayout *layout, Factory factory, int at)
     : QObject(layout->parentWidget()), m_scroll(scroll), m_layout(layout), m_host(layout->parentWidget()),
       m_factory(std::move(factory))
 {
@@ -39,8 +39,10 @@ LazyRows::LazyRows(QScrollArea *scroll, QBoxLayout *layout, Factory factory)
         m_before->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
         m_after->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     }
-    m_layout->addItem(m_before);
-    m_layout->addItem(m_after);
+    if (at < 0 || at > m_layout->count())
+        at = m_layout->count();
+    m_layout->insertItem(at, m_after);
+    m_layout->insertItem(at, m_before);
 
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(kRetryMs);
@@ -196,32 +198,41 @@ void LazyRows::setItems(const QList<Item> &items)
         if (QWidget *row = rowAt(i))
             kept.insert(m_items.at(i).key, {row, m_madeStamps.at(i)});
     }
+    // Keys are unique: a repeated one (an answer that lists a thing twice)
+    // gets the number of its repetition.
     m_items = items;
-    const int n = int(items.size());
-    QHash<QString, int> known;
-    for (const Item &item : items) {
+    QHash<QString, int> seen;
+    for (Item &item : m_items) {
+        const int repeats = seen.value(item.key, 0);
+        seen.insert(item.key, repeats + 1);
+        if (repeats > 0)
+            item.key += QLatin1Char('\x1f') + QString::number(repeats);
+    }
+    const int n = int(m_items.size());
+    const int guess = estimate();
+    m_lastEstimate = guess;
+    QHash<QString, int> stillKnown;
+    for (const Item &item : std::as_const(m_items)) {
         const auto found = m_known.constFind(item.key);
         if (found != m_known.cend())
-            known.insert(item.key, found.value());
+            stillKnown.insert(item.key, found.value());
     }
-    m_known = known;
+    m_known = stillKnown;
     m_rows = QList<QPointer<QWidget>>(n);
     m_madeStamps = QList<size_t>(n, 0);
     m_extents = QList<int>(n, 0);
     m_measured = QList<bool>(n, false);
-    const int guess = estimate();
-    m_lastEstimate = guess;
     int first = n;
     int last = -1;
     for (int i = 0; i < n; ++i) {
-        const Item &item = items.at(i);
-        const auto known = m_known.constFind(item.key);
-        m_measured[i] = known != m_known.cend();
-        m_extents[i] = m_measured.at(i) ? known.value() : guess;
+        const Item &item = m_items.at(i);
+        const auto measured = m_known.constFind(item.key);
+        m_measured[i] = measured != m_known.cend();
+        m_extents[i] = m_measured.at(i) ? measured.value() : guess;
         const auto found = kept.find(item.key);
         if (found == kept.end())
             continue;
-        if (found->first && found->second == item.stamp) {
+        if (found->first && found->second == item.stamp && !m_stale.contains(item.key)) {
             m_rows[i] = found->first;
             m_madeStamps[i] = item.stamp;
             first = std::min(first, i);
@@ -235,6 +246,7 @@ void LazyRows::setItems(const QList<Item> &items)
         if (left.first)
             retire(left.first);
     }
+    m_stale.clear();
     m_first = first <= last ? first : 0;
     m_last = first <= last ? last : -1;
     recomputeOffsets();
@@ -258,6 +270,11 @@ void LazyRows::remake(int index)
     if (!canUpdate())
         keepOneRun();
     update();
+}
+
+void LazyRows::markStale(const QString &key)
+{
+    m_stale.insert(key);
 }
 
 void LazyRows::remakeAll()
@@ -390,7 +407,7 @@ void LazyRows::retryRetired()
 // to the rows they stand for.
 void LazyRows::placeRows()
 {
-    int position = 1;
+    int position = m_layout->indexOf(m_before) + 1;
     QList<QWidget *> fresh;
     for (int i = m_first; i <= m_last; ++i) {
         QWidget *row = rowAt(i);
@@ -498,11 +515,12 @@ void LazyRows::update()
                 anchorGap = m_offsets.at(anchor) - start;
         }
 
-        // Rows measured at another width are measured again.
+        // Rows are measured again at another width, or when one asked for another size.
         bool changed = false;
         const int cross = crossLength();
-        if (cross != m_measuredAt) {
+        if (cross != m_measuredAt || m_remeasure) {
             m_measuredAt = cross;
+            m_remeasure = false;
             for (int i = m_first; i <= m_last; ++i) {
                 QWidget *row = rowAt(i);
                 if (!row)
@@ -618,6 +636,13 @@ bool LazyRows::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize:
     case QEvent::Move:
         scheduleUpdate();
+        break;
+    case QEvent::LayoutRequest:
+        // A row asks for another size (a picture that failed, a longer text).
+        if (watched == m_host && !m_updating) {
+            m_remeasure = true;
+            scheduleUpdate();
+        }
         break;
     case QEvent::ParentChange:
         if (watched == m_host)

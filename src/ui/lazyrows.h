@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -33,7 +34,9 @@ namespace ui {
 // a menu or dialog opened from inside them is up. While the list's widget is
 // hidden (its page is not shown) no row exists.
 //
-// The layout is the list's: it holds the spacers and the made rows only.
+// The rows and their spacers take one run of the layout's items (where the
+// spacers were put, at the end unless told otherwise); other items may stand
+// before or after that run (a note, a closing stretch) and stay there.
 class LazyRows : public QObject
 {
     Q_OBJECT
@@ -46,8 +49,8 @@ public:
     // Makes the row of the item at index, child of parent. Never null.
     using Factory = std::function<QWidget *(int index, QWidget *parent)>;
 
-    // Child of the layout's widget.
-    LazyRows(QScrollArea *scroll, QBoxLayout *layout, Factory factory);
+    // Child of the layout's widget. The spacers go in at `at`, or at the end.
+    LazyRows(QScrollArea *scroll, QBoxLayout *layout, Factory factory, int at = -1);
     ~LazyRows() override;
 
     // The length (height, or width across) assumed for a row never made.
@@ -80,6 +83,9 @@ public:
 
     // Makes the row of the item at index again when it is made.
     void remake(int index);
+    // The row of this key is made again by the next setItems even when its
+    // stamp holds: what it shows changed under it (one of its buttons was used).
+    void markStale(const QString &key);
     // Lets every row go and makes those in view again: what they show
     // depends on more than their stamps (a theme, say).
     void remakeAll();
@@ -134,6 +140,7 @@ private:
     QList<bool> m_measured;           // per item: its length was measured
     QList<int> m_offsets;             // per item, plus the end: leading edge in the host
     QHash<QString, int> m_known;      // measured lengths by key
+    QSet<QString> m_stale;            // keys whose rows the next setItems makes again
     int m_first = 0;
     int m_last = -1;
     int m_made = 0;
@@ -144,6 +151,7 @@ private:
     bool m_again = false;
     bool m_dirty = false;    // the items or rows changed since the spacers were set
     bool m_pending = false;  // an update is queued
+    bool m_remeasure = false;  // a made row asked for another size
     QString m_anchorKey;     // set by setItems: the row to keep in place, and its distance
     int m_anchorGap = 0;     // from the view's top
     QList<QPointer<QWidget>> m_retired;
