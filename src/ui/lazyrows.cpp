@@ -310,9 +310,16 @@ void LazyRows::keepOneRun()
     }
 }
 
+// A list is looked at while its page is the one its window shows, or will
+// show once it is shown itself.
+bool LazyRows::lookedAt() const
+{
+    return m_host->isVisibleTo(m_host->window());
+}
+
 bool LazyRows::canUpdate() const
 {
-    return m_scroll && m_host->isVisible() && viewLength() > 0;
+    return m_scroll && lookedAt() && viewLength() > 0;
 }
 
 int LazyRows::viewStart() const
@@ -442,6 +449,7 @@ void LazyRows::placeRows()
         for (QWidget *row : std::as_const(fresh))
             row->show();
     }
+    // (In a window not shown yet the rows show with it.)
 }
 
 // Lays the column out now, from the list's widget up to the scroll area, so
@@ -625,8 +633,9 @@ bool LazyRows::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Hide:
-        // The page went away: its rows go too, and come back with it.
-        if (watched == m_host && !event->spontaneous())
+        // The page went away: its rows go too, and come back with it. (Not
+        // when the whole window hides: it comes back as it was.)
+        if (watched == m_host && !lookedAt())
             release();
         break;
     case QEvent::Show:

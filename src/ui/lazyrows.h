@@ -32,7 +32,7 @@ namespace ui {
 // stamp are unchanged and makes only the others again. Rows that leave the
 // window are hidden at once and deleted through the event loop, never while
 // a menu or dialog opened from inside them is up. While the list's widget is
-// hidden (its page is not shown) no row exists.
+// hidden in its window (its page is not the one shown) no row exists.
 //
 // The rows and their spacers take one run of the layout's items (where the
 // spacers were put, at the end unless told otherwise); other items may stand
@@ -121,6 +121,7 @@ private:
     void settleLayout();
     void scheduleUpdate();
     void watchAncestors();
+    bool lookedAt() const;
     bool canUpdate() const;
     int viewStart() const;
     int anchorIndex() const;
