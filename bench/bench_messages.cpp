@@ -9,7 +9,8 @@
 // The fake service runs on a thread of its own and serves the two lists
 // from prepared bodies, so the figures are the program's own work.
 //
-// Usage: bench_messages [--sizes N,M,...] [--runs N]
+// Usage: bench_messages [--sizes N,M,...] [--runs N] [--themes N]
+// (--themes: only N theme switches on the page of the first size, to profile)
 
 #include "benchpages.h"
 #include "messages/conversationsummary.h"
@@ -190,6 +191,7 @@ int main(int argc, char **argv)
 
     QList<int> sizes{1500, 15000};
     int runs = 7;
+    int themeRounds = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--sizes")) {
@@ -198,6 +200,8 @@ int main(int argc, char **argv)
                 sizes.append(n.toInt());
         } else if (args.at(i) == QLatin1String("--runs")) {
             runs = std::max(1, args.at(i + 1).toInt());
+        } else if (args.at(i) == QLatin1String("--themes")) {
+            themeRounds = std::max(1, args.at(i + 1).toInt());
         }
     }
 
@@ -260,6 +264,12 @@ int main(int argc, char **argv)
                         wall.nsecsElapsed() / 1e6, watch.stop());
         }
         const int shown = widgetCount(&window);
+        if (themeRounds > 0) {
+            const auto switches = themeSwitches(window, themeRounds);
+            std::printf("  %d theme switches on the page: median %.1f, worst %.1f\n", themeRounds, switches.first,
+                        switches.second);
+            break;
+        }
 
         QList<RefreshFigure> refreshes;
         for (int run = 0; run < runs; ++run)

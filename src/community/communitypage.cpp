@@ -50,12 +50,12 @@ void CommunityPage::showCards(const CardViewer &viewer)
     relatedRows->setItems(users);
 }
 
-void CommunityPage::releaseCards()
+void CommunityPage::releaseCards(bool now)
 {
     if (feedRows)
-        feedRows->release();
+        feedRows->release(now);
     if (relatedRows)
-        relatedRows->release();
+        relatedRows->release(now);
 }
 
 void CommunityPage::setFollowingAuthor(int authorId, bool following)

@@ -70,8 +70,8 @@ struct CommunityPage
     // post or user is unchanged stay, the others are built again.
     void showCards(const CardViewer &viewer);
     // Lets every card go; they come back with showCards or as the feed is
-    // looked at again.
-    void releaseCards();
+    // looked at again. `now`: deleted at once (see ui::LazyRows::release).
+    void releaseCards(bool now = false);
     // Sets `following` on every post of this author.
     void setFollowingAuthor(int authorId, bool following);
 };

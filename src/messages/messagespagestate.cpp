@@ -40,10 +40,10 @@ void MessagesPageState::showRows(const QString &themeId)
     showGroups(themeId);
 }
 
-void MessagesPageState::releaseRows()
+void MessagesPageState::releaseRows(bool now)
 {
     for (ui::LazyRows *rows : {friendRows, conversationRows, groupRows}) {
         if (rows)
-            rows->release();
+            rows->release(now);
     }
 }

@@ -56,6 +56,6 @@ struct MessagesPageState
     void showGroups(const QString &themeId);
     void showRows(const QString &themeId);
     // Lets every row go; those in view come back with showRows, the rest as
-    // the lists are looked at.
-    void releaseRows();
+    // the lists are looked at. `now`: deleted at once (see ui::LazyRows::release).
+    void releaseRows(bool now = false);
 };

@@ -283,10 +283,13 @@ void LazyRows::remakeAll()
     update();
 }
 
-void LazyRows::release()
+void LazyRows::release(bool now)
 {
-    for (int i = m_first; i <= m_last; ++i)
-        drop(i);
+    for (int i = m_first; i <= m_last; ++i) {
+        if (QWidget *row = rowAt(i))
+            retire(row, now);
+        m_rows[i] = nullptr;
+    }
     m_first = 0;
     m_last = -1;
     recomputeOffsets();
@@ -382,10 +385,14 @@ void LazyRows::drop(int index)
         m_rows[index] = nullptr;
 }
 
-void LazyRows::retire(QWidget *row)
+void LazyRows::retire(QWidget *row, bool now)
 {
     m_layout->removeWidget(row);
     row->hide();
+    if (now && !QApplication::activePopupWidget()) {
+        delete row;
+        return;
+    }
     if (mayBeInUse(row)) {
         m_retired.append(row);
         m_retryTimer.start();

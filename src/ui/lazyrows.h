@@ -89,8 +89,11 @@ public:
     // Lets every row go and makes those in view again: what they show
     // depends on more than their stamps (a theme, say).
     void remakeAll();
-    // Lets every row go until the list is looked at again.
-    void release();
+    // Lets every row go until the list is looked at again. Rows are deleted
+    // through the event loop; `now` deletes them at once (unless a menu is
+    // up), for a caller that knows none of them is handling an event: a
+    // theme switch, which then polishes fewer widgets.
+    void release(bool now = false);
 
     // Brings the window up to date with the scroll position now.
     void update();
@@ -115,7 +118,7 @@ private:
     void refreshEstimates();
     void build(int index);
     void drop(int index);
-    void retire(QWidget *row);
+    void retire(QWidget *row, bool now = false);
     void retryRetired();
     void placeRows();
     void settleLayout();
