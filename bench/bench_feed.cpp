@@ -70,8 +70,10 @@ struct Author
     QString name;
 };
 
-// The feed answer: `count` posts by the authors in turn, newest first.
-QByteArray feedBody(const QList<Author> &authors, int count, const QString &body, int bodyRepeats = 0)
+// The feed answer: `count` posts by the authors in turn, newest first;
+// `likesAdded` changes every post's count of likes.
+QByteArray feedBody(const QList<Author> &authors, int count, const QString &body, int bodyRepeats = 0,
+                    int likesAdded = 0)
 {
     QJsonArray posts;
     const QDateTime base(QDate(2024, 5, 1), QTime(8, 0), QTimeZone::utc());
@@ -87,7 +89,7 @@ QByteArray feedBody(const QList<Author> &authors, int count, const QString &body
             {"tag", QStringLiteral("悬疑 · 雨夜")},
             {"hasImage", i % 4 == 0},
             {"favorited", i % 7 == 0},
-            {"likes", i % 13},
+            {"likes", i % 13 + likesAdded},
             {"liked", i % 5 == 0},
             {"comments", i % 9},
             {"following", i % authors.size() == 0},
@@ -279,6 +281,13 @@ int main(int argc, char **argv)
         for (int run = 0; run < runs; ++run)
             refreshes.append(refreshOnce(window));
         printRefreshes("one refresh", refreshes);
+        QList<RefreshFigure> changed;
+        for (int run = 0; run < runs; ++run) {
+            service.prepare(QStringLiteral("/api/posts"), feedBody(authors, size, body, 0, run + 1));
+            changed.append(refreshOnce(window));
+        }
+        service.prepare(QStringLiteral("/api/posts"), answer);
+        printRefreshes("a refresh, every post changed", changed);
         const auto yard = yardstick(answer, runs);
         std::printf("  %-30s %7.1f (worst %7.1f)\n", "yardstick, one QListWidget", yard.first, yard.second);
 
