@@ -27,6 +27,20 @@ bool mayBeInUse(QWidget *row)
     return modal && !modal->isAncestorOf(row);
 }
 
+// The widgets of the row that take focus, in the order they stand in the
+// focus chain (a row's widgets follow it there: they are made after it).
+QList<QWidget *> focusTakers(QWidget *row)
+{
+    QList<QWidget *> takers;
+    QWidget *w = row;
+    do {
+        if (w->focusPolicy() != Qt::NoFocus)
+            takers.append(w);
+        w = w->nextInFocusChain();
+    } while (w && w != row && row->isAncestorOf(w));
+    return takers;
+}
+
 }  // namespace
 
 LazyRows::LazyRows(QScrollArea *scroll, QBoxLayout *layout, Factory factory, int at)
@@ -457,6 +471,29 @@ void LazyRows::placeRows()
             row->show();
     }
     // (In a window not shown yet the rows show with it.)
+    if (!fresh.isEmpty())
+        orderFocusChain();
+}
+
+// The made rows stand in the focus chain in list order, right after the
+// widget that takes focus before the list (Tab walks the list in its order
+// and, moving the view, makes the next rows).
+void LazyRows::orderFocusChain()
+{
+    QWidget *before = m_host->previousInFocusChain();
+    while (before && before != m_host && (m_host->isAncestorOf(before) || before->focusPolicy() == Qt::NoFocus))
+        before = before->previousInFocusChain();
+    if (!before || before == m_host)
+        return;
+    for (int i = m_first; i <= m_last; ++i) {
+        QWidget *row = rowAt(i);
+        if (!row)
+            continue;
+        for (QWidget *w : focusTakers(row)) {
+            QWidget::setTabOrder(before, w);
+            before = w;
+        }
+    }
 }
 
 // Lays the column out now, from the list's widget up to the scroll area, so

@@ -121,6 +121,7 @@ private:
     void retire(QWidget *row, bool now = false);
     void retryRetired();
     void placeRows();
+    void orderFocusChain();
     void settleLayout();
     void scheduleUpdate();
     void watchAncestors();

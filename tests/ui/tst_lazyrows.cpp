@@ -1,11 +1,15 @@
 // Rows that exist only around the view: a list of a thousand word-wrapped
-// rows of different heights in the middle of a longer scrolled column.
+// rows of different heights in the middle of a longer scrolled column; no
+// gap and no jump while it scrolls, rows kept by key and stamp, rows let go
+// with their page, a row outliving its place while its menu is up, a strip
+// that runs sideways, and Tab walking the list in order.
 
 #include "support/testenv.h"
 #include "ui/lazyrows.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
@@ -143,6 +147,7 @@ private slots:
     void rowWithAnOpenMenuOutlivesItsPlace();
     void theListFollowsWhenTheColumnAboveGrows();
     void horizontalStrip();
+    void tabWalksTheListInOrder();
 };
 
 void TestLazyRows::onlyRowsAroundTheViewExist()
@@ -384,6 +389,48 @@ void TestLazyRows::horizontalStrip()
         settle();
     }
     QVERIFY(int(c.host->findChildren<QLabel *>().size()) < 40);
+}
+
+void TestLazyRows::tabWalksTheListInOrder()
+{
+    Column c;
+    ui::LazyRows rows(c.scroll, c.list, [](int index, QWidget *parent) {
+        auto *button = new QPushButton(QString::number(index), parent);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setFixedHeight(40 + index % 3 * 20);
+        return button;
+    });
+    rows.setItems(items(500));
+    c.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+    settle();
+    // Into the middle, then a few steps up, so rows are made above and below.
+    c.bar()->setValue(c.bar()->maximum() / 2);
+    settle();
+    for (int i = 0; i < 5; ++i) {
+        c.bar()->setValue(c.bar()->value() - 300);
+        settle();
+    }
+    const auto indexOf = [](QPushButton *w) { return w ? w->text().toInt() : -1; };
+    QWidget *start = rows.rows().at(rows.rows().size() / 2);
+    start->setFocus();
+    QCOMPARE(QApplication::focusWidget(), start);
+    const int first = indexOf(static_cast<QPushButton *>(start));
+    // Forward through far more rows than were made at first, then back.
+    for (int step = 1; step <= 80; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(indexOf(focused), first + step);
+        settle();
+    }
+    for (int step = 79; step >= -40; --step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(indexOf(focused), first + step);
+        settle();
+    }
 }
 
 LOOMERY_TEST_MAIN(TestLazyRows)
