@@ -303,6 +303,37 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
 
+    if (themeRounds == 0) {
+        // What a hostile service may send: 100,000 of each. The page reads
+        // its bounds; the notification poll (every 7 s) and the badge (every
+        // 30 s) ask for the same lists again.
+        service.prepare(QStringLiteral("/api/messages/conversations"), conversationsBody(100000));
+        service.prepare(QStringLiteral("/api/groups"), groupsBody(100000));
+        std::printf("\n100,000 conversations and 100,000 groups\n");
+        window.openMessagesPage();
+        spinUntil([&] { return allAnswered(window); });
+        spinFor(300);
+        QList<RefreshFigure> refreshes;
+        for (int run = 0; run < std::min(runs, 3); ++run)
+            refreshes.append(refreshOnce(window));
+        printRefreshes("one refresh", refreshes);
+        QList<double> polls;
+        for (int run = 0; run < std::min(runs, 3); ++run) {
+            TurnWatch watch;
+            watch.start();
+            QTimer::singleShot(0, &window, [&window] {
+                window.pollChatNotifications();
+                window.pollGroupChatNotifications();
+                window.refreshMessageBadge();
+            });
+            spinFor(10);
+            spinUntil([&] { return allAnswered(window); });
+            polls.append(watch.stop());
+        }
+        std::printf("  %-34s longest turn %.1f (worst %.1f) ms\n", "the poll and the badge", median(polls), worst(polls));
+        std::printf("  widgets with the page shown: %d\n", widgetCount(&window));
+    }
+
     window.m_community->clearToken();
     serviceThread.stop();
     return 0;
