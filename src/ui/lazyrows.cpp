@@ -119,15 +119,9 @@ int LazyRows::spacing() const
     return std::max(0, m_layout->spacing());
 }
 
-void LazyRows::setEstimate(int extent)
-{
-    m_estimate = std::max(0, extent);
-}
-
+// Rows never measured stand in at the mean of those that were (or 60).
 int LazyRows::estimate() const
 {
-    if (m_estimate > 0)
-        return m_estimate;
     if (m_known.isEmpty())
         return kDefaultEstimate;
     qint64 sum = 0;
@@ -275,26 +269,9 @@ void LazyRows::clear()
     setItems({});
 }
 
-void LazyRows::remake(int index)
-{
-    if (!rowAt(index))
-        return;
-    drop(index);
-    m_dirty = true;
-    if (!canUpdate())
-        keepOneRun();
-    update();
-}
-
 void LazyRows::markStale(const QString &key)
 {
     m_stale.insert(key);
-}
-
-void LazyRows::remakeAll()
-{
-    release();
-    update();
 }
 
 void LazyRows::release(bool now)
@@ -651,7 +628,6 @@ void LazyRows::update()
             if (wanted != scrollBar->value())
                 scrollBar->setValue(wanted);
         }
-        emit rowsChanged();
         if (!m_again)
             break;
     }

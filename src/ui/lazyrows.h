@@ -53,17 +53,12 @@ public:
     LazyRows(QScrollArea *scroll, QBoxLayout *layout, Factory factory, int at = -1);
     ~LazyRows() override;
 
-    // The length (height, or width across) assumed for a row never made.
-    // Without one, the mean of the rows measured so far (60 before any).
-    void setEstimate(int extent);
-
     // The list now holds these items, in this order.
     void setItems(const QList<Item> &items);
     // No items, no rows.
     void clear();
 
     int count() const { return int(m_items.size()); }
-    const Item &item(int index) const { return m_items.at(index); }
     // The index of the item with this key, or -1.
     int indexOf(const QString &key) const;
     // The row of the item at index; null while it is not made.
@@ -81,14 +76,9 @@ public:
     int offsetOf(int index) const;
     int extent() const;
 
-    // Makes the row of the item at index again when it is made.
-    void remake(int index);
     // The row of this key is made again by the next setItems even when its
     // stamp holds: what it shows changed under it (one of its buttons was used).
     void markStale(const QString &key);
-    // Lets every row go and makes those in view again: what they show
-    // depends on more than their stamps (a theme, say).
-    void remakeAll();
     // Lets every row go until the list is looked at again. Rows are deleted
     // through the event loop; `now` deletes them at once (unless a menu is
     // up), for a caller that knows none of them is handling an event: a
@@ -97,10 +87,6 @@ public:
 
     // Brings the window up to date with the scroll position now.
     void update();
-
-signals:
-    // The window of made rows changed (rows made or let go).
-    void rowsChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -149,7 +135,6 @@ private:
     int m_first = 0;
     int m_last = -1;
     int m_made = 0;
-    int m_estimate = 0;
     int m_lastEstimate = 0;
     int m_measuredAt = -1;  // the cross length the known lengths were measured at
     bool m_updating = false;
