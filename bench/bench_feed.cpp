@@ -1,39 +1,44 @@
-// Community feed figures: building the cards of 50 and 200 posts with their
-// authors' avatars in the cache, a refresh against the fake service that
-// replaces 200 cards, and the resident memory across 20 such refreshes.
+// Community feed figures: the feed of 200 post cards and of ten times that,
+// each beside a yardstick of the same answer shown as lines of one
+// QListWidget; one refresh (wall time, this thread's CPU time until the
+// cards are in place, and the longest turn of the event loop until every
+// avatar and picture has arrived), scrolling through the feed a screen at a
+// time, the widget counts before and after the feed is built and once the
+// page is left, the theme switch in each of these states, 30 posts with
+// 200,000-character bodies, and the resident memory across 20 refreshes.
+//
+// The fake service runs on a thread of its own and serves the feed from a
+// prepared body, so the figures are the program's own work. Every author
+// has an avatar; one post in four has a picture.
+//
+// Usage: bench_feed [--sizes N,M,...] [--runs N]
 
-#include "app/mainwindow.h"
-#include "fakes/fakecommunityservice.h"
-#include "platform/credentialstore.h"
+#include "benchpages.h"
 #include "platform/fontfallback.h"
 #include "support/testenv.h"
 #include "theme/themestyle.h"
-#include "ui/widgets.h"
+#include "ui/displaytext.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
-#include <QLabel>
-#include <QLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include <malloc.h>
-#include <time.h>
 
-#include <algorithm>
 #include <cstdio>
 
-namespace {
+using namespace benchpages;
 
-double threadMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
+namespace {
 
 // Resident memory of the process, in MiB, from /proc/self/status.
 double vmRssMiB()
@@ -48,7 +53,7 @@ double vmRssMiB()
     return -1;
 }
 
-QByteArray avatarPicture(int seed)
+QByteArray picture(int seed)
 {
     QImage image(128, 128, QImage::Format_RGB32);
     image.fill(QColor::fromHsv((seed * 37) % 360, 120, 200));
@@ -59,27 +64,147 @@ QByteArray avatarPicture(int seed)
     return bytes;
 }
 
-double median(QList<double> values)
+struct Author
 {
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    int id = 0;
+    QString name;
+};
+
+// The feed answer: `count` posts by the authors in turn, newest first;
+// `likesAdded` changes every post's count of likes.
+QByteArray feedBody(const QList<Author> &authors, int count, const QString &body, int bodyRepeats = 0,
+                    int likesAdded = 0)
+{
+    QJsonArray posts;
+    const QDateTime base(QDate(2024, 5, 1), QTime(8, 0), QTimeZone::utc());
+    for (int i = 0; i < count; ++i) {
+        const Author &a = authors.at(i % authors.size());
+        posts.append(QJsonObject{
+            {"id", 1000 + i},
+            {"authorId", a.id},
+            {"author", a.name},
+            {"title", QStringLiteral("第 %1 篇：雨夜的旧书店").arg(i)},
+            {"body", bodyRepeats > 0 ? body.repeated(bodyRepeats) : body.repeated(1 + i % 3)},
+            {"kind", i % 2 ? "work" : "post"},
+            {"tag", QStringLiteral("悬疑 · 雨夜")},
+            {"hasImage", i % 4 == 0},
+            {"favorited", i % 7 == 0},
+            {"likes", i % 13 + likesAdded},
+            {"liked", i % 5 == 0},
+            {"comments", i % 9},
+            {"following", i % authors.size() == 0},
+            {"authorHasAvatar", true},
+            {"authorAvatarVersion", 1},
+            {"authorLevel", 1 + i % 6},
+            {"authorLevelTitle", QStringLiteral("笔耕")},
+            {"authorLevelColor", "#3E8E7E"},
+            {"authorIsAdmin", false},
+            {"createdAt", base.addSecs(-600LL * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+            {"status", "approved"}});
+    }
+    return QJsonDocument(QJsonObject{{"ok", true}, {"posts", posts}, {"total", count}, {"followingCount", 1}})
+        .toJson(QJsonDocument::Compact);
 }
 
-// Lets the deferred deletions and the layout of the page run.
-void settle()
+struct RefreshFigure
 {
+    double wall = 0;     // until the cards are in place
+    double cpu = 0;      // the same stretch, this thread's CPU time
+    double longest = 0;  // until every picture and avatar has arrived
+};
+
+RefreshFigure refreshOnce(MainWindow &window)
+{
+    RefreshFigure figure;
+    TurnWatch watch;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = threadMs();
+    watch.start();
+    QTimer::singleShot(0, &window, [&window] { window.refreshCommunityFeed(); });
+    spinFor(5);
+    spinUntil([&] { return !window.m_feedPage.feedLoading; });
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    figure.cpu = threadMs() - cpu;
+    figure.wall = wall.nsecsElapsed() / 1e6;
+    spinUntil([&] { return allAnswered(window); });
+    spinFor(20);
+    figure.longest = watch.stop();
+    return figure;
 }
 
-// Waits for the feed's answer; false after 30 s.
-bool waitForFeed(MainWindow &window)
+void printRefreshes(const char *label, const QList<RefreshFigure> &runs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (window.m_feedPage.feedLoading && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return !window.m_feedPage.feedLoading;
+    QList<double> wall, cpu, longest;
+    for (const RefreshFigure &f : runs) {
+        wall.append(f.wall);
+        cpu.append(f.cpu);
+        longest.append(f.longest);
+    }
+    std::printf("  %-30s wall %7.1f (worst %7.1f)  UI thread %7.1f (worst %7.1f)  longest turn %7.1f (worst %7.1f) ms\n",
+                label, median(wall), worst(wall), median(cpu), worst(cpu), median(longest), worst(longest));
+}
+
+// The same answer as lines of one list widget in a window of the same size:
+// read, filled and painted.
+QPair<double, double> yardstick(const QByteArray &answer, int runs)
+{
+    QWidget frame;
+    auto *layout = new QVBoxLayout(&frame);
+    auto *list = new QListWidget(&frame);
+    layout->addWidget(list);
+    frame.resize(1100, 800);
+    frame.show();
+    spinFor(50);
+    QList<double> times;
+    for (int run = 0; run < runs; ++run) {
+        list->clear();
+        spinFor(10);
+        QElapsedTimer timer;
+        timer.start();
+        const QJsonArray posts = QJsonDocument::fromJson(answer).object().value(QStringLiteral("posts")).toArray();
+        for (const QJsonValue &value : posts) {
+            const CommunityPost post = CommunityClient::postFromJson(value.toObject());
+            list->addItem(post.author + QStringLiteral(" · ") + post.title + QLatin1Char('\n')
+                          + communityExcerpt(post.body, 150));
+        }
+        QCoreApplication::processEvents();
+        frame.repaint();
+        times.append(timer.nsecsElapsed() / 1e6);
+    }
+    return {median(times), worst(times)};
+}
+
+// Scrolls from the top to the end of the feed a screen at a time.
+QPair<double, double> scrollSteps(MainWindow &window)
+{
+    QScrollArea *scroll = window.m_feedPage.feedScroll;
+    QScrollBar *bar = scroll->verticalScrollBar();
+    bar->setValue(0);
+    spinFor(30);
+    QList<double> steps;
+    for (int guard = 0; guard < 2000 && bar->value() < bar->maximum(); ++guard) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(bar->value() + scroll->viewport()->height());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        steps.append(timer.nsecsElapsed() / 1e6);
+    }
+    bar->setValue(0);
+    spinUntil([&] { return allAnswered(window); });
+    spinFor(30);
+    return {median(steps), worst(steps)};
+}
+
+void openFeed(MainWindow &window)
+{
+    window.openCommunityPage();
+    spinUntil([&] { return !window.m_feedPage.feedLoading && allAnswered(window); });
+    spinFor(300);
 }
 
 }  // namespace
@@ -87,113 +212,138 @@ bool waitForFeed(MainWindow &window)
 int main(int argc, char **argv)
 {
     testenv::prepareProcess();
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QApplication app(argc, argv);
     platform::installFontFallbacks(themeFontFamily());  // as the program does
 
-    FakeCommunityService service;
-    if (!service.listen()) {
+    QList<int> sizes{200, 2000};
+    int runs = 7;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--sizes")) {
+            sizes.clear();
+            for (const QString &n : args.at(i + 1).split(QLatin1Char(',')))
+                sizes.append(n.toInt());
+        } else if (args.at(i) == QLatin1String("--runs")) {
+            runs = std::max(1, args.at(i + 1).toInt());
+        }
+    }
+
+    PreparedService service;
+    const int viewer = service.addUser(QStringLiteral("viewer"), QStringLiteral("secret1"), QStringLiteral("读者"));
+    QList<Author> authors;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("作者%1").arg(i);
+        const int id = service.addUser(QStringLiteral("author%1").arg(i), QStringLiteral("secret1"), name);
+        service.setUserAvatar(id, picture(i));
+        authors.append({id, name});
+    }
+    service.setFollow(viewer, authors.first().id, true);
+    service.prepareBinary(QStringLiteral("/api/posts/"), QStringLiteral("/image"), picture(99));
+    const QString token = service.loginToken(viewer);
+    const QJsonObject viewerJson = service.userJson(viewer, viewer);
+    ServiceThread serviceThread(service);
+    if (!serviceThread.start()) {
         std::fprintf(stderr, "bench_feed: cannot listen on loopback\n");
         return 1;
     }
     qputenv("QUILLHOLLOW_COMMUNITY_URL", service.baseUrl().toUtf8());
-    const int viewer = service.addUser(QStringLiteral("viewer"), QStringLiteral("secret1"), QStringLiteral("读者"));
-    QList<int> authors;
-    for (int i = 0; i < 12; ++i) {
-        const int id = service.addUser(QStringLiteral("author%1").arg(i), QStringLiteral("secret1"),
-                                       QStringLiteral("作者%1").arg(i));
-        service.setUserAvatar(id, avatarPicture(i));
-        service.setUserLevel(id, 1 + i % 6, QStringLiteral("笔耕"), QStringLiteral("#3E8E7E"));
-        authors.append(id);
-    }
     const QString body = QStringLiteral("雨还在下，码头上的灯一盏一盏亮起来。风从海面吹进巷子，"
                                         "有人在敲旧书店的门。我推门进去，风铃响了一声，柜台后面没有人。");
-    // One post in four has a picture, which every refresh downloads again.
-    const QByteArray postPicture = avatarPicture(99);
-    for (int i = 0; i < 200; ++i)
-        service.addPost(authors.at(i % authors.size()), QStringLiteral("第 %1 篇：雨夜的旧书店").arg(i),
-                        body.repeated(1 + i % 3), i % 2 ? QStringLiteral("work") : QStringLiteral("post"),
-                        QStringLiteral("悬疑 · 雨夜"), i % 4 == 0 ? postPicture : QByteArray());
-    service.setFollow(viewer, authors.first(), true);
 
     MainWindow window;
-    window.m_community->setToken(service.loginToken(viewer));
-    window.m_currentUser = CommunityClient::userFromJson(service.userJson(viewer, viewer));
+    window.m_community->setToken(token);
+    window.m_currentUser = CommunityClient::userFromJson(viewerJson);
     window.resize(1100, 800);
     window.show();
-    window.openCommunityPage();
-    if (!waitForFeed(window) || window.m_feedPage.feedPosts.size() != 200) {
-        std::fprintf(stderr, "bench_feed: the feed did not load\n");
-        return 1;
-    }
-    // Every author's picture in the cache.
-    QElapsedTimer wait;
-    wait.start();
-    while (window.m_avatarCache.size() < authors.size() && wait.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    std::printf("avatars cached: %lld of %lld\n", qlonglong(window.m_avatarCache.size()), qlonglong(authors.size()));
-    settle();
+    if (window.m_chatPollTimer)
+        window.m_chatPollTimer->stop();
+    if (window.m_messagesState.badgeTimer)
+        window.m_messagesState.badgeTimer->stop();
+    spinFor(200);
 
-    CommunityPage &page = window.m_feedPage;
-    const QList<CommunityPost> posts = page.feedPosts;
-    for (int count : {50, 200}) {
-        QList<double> runs;
-        for (int run = 0; run < 7; ++run) {
-            ui::clearWidgets(page.feedLayout);
-            settle();
-            page.feedPosts = posts.mid(0, count);
-            const double start = threadMs();
-            window.addFeedCards();
-            window.m_communityPage->layout()->activate();
-            page.feedScroll->widget()->layout()->activate();
-            QCoreApplication::processEvents();
-            runs.append(threadMs() - start);
+    std::printf("Community feed (ms; median and worst of %d runs)\n", runs);
+    const int atStart = widgetCount(&window);
+    const auto startSwitch = themeSwitches(window, runs);
+    std::printf("widgets at start: %d; theme switch there: median %.1f, worst %.1f\n", atStart, startSwitch.first,
+                startSwitch.second);
+    std::fflush(stdout);
+
+    for (int size : sizes) {
+        const QByteArray answer = feedBody(authors, size, body);
+        service.prepare(QStringLiteral("/api/posts"), answer);
+        std::printf("\n%d posts (answer %.1f MB)\n", size, answer.size() / 1e6);
+        openFeed(window);
+        const int shown = widgetCount(&window);
+        std::printf("  cards read: %lld\n", qlonglong(window.m_feedPage.feedPosts.size()));
+
+        QList<RefreshFigure> refreshes;
+        for (int run = 0; run < runs; ++run)
+            refreshes.append(refreshOnce(window));
+        printRefreshes("one refresh", refreshes);
+        QList<RefreshFigure> changed;
+        for (int run = 0; run < runs; ++run) {
+            service.prepare(QStringLiteral("/api/posts"), feedBody(authors, size, body, 0, run + 1));
+            changed.append(refreshOnce(window));
         }
-        const double ms = median(runs);
-        std::printf("build %3d cards (laid out and painted once): median %7.2f ms, %.3f ms per card\n", count, ms,
-                    ms / count);
+        service.prepare(QStringLiteral("/api/posts"), answer);
+        printRefreshes("a refresh, every post changed", changed);
+        const auto yard = yardstick(answer, runs);
+        std::printf("  %-30s %7.1f (worst %7.1f)\n", "yardstick, one QListWidget", yard.first, yard.second);
+
+        const auto scroll = scrollSteps(window);
+        std::printf("  %-30s median %.1f, worst %.1f ms per screen\n", "scrolling through the feed", scroll.first,
+                    scroll.second);
+        const int scrolled = widgetCount(&window);
+
+        const auto onPage = themeSwitches(window, runs);
+        window.fadeToPage(window.m_startPage);
+        spinFor(500);
+        const int left = widgetCount(&window);
+        const auto afterLeaving = themeSwitches(window, runs);
+        std::printf("  widgets: page shown %d, after scrolling through it %d, page left %d\n", shown, scrolled, left);
+        std::printf("  theme switch on the page: median %.1f, worst %.1f; after leaving it: median %.1f, worst %.1f\n",
+                    onPage.first, onPage.second, afterLeaving.first, afterLeaving.second);
+        std::fflush(stdout);
     }
 
-    // Refreshes that replace 200 cards; the fake service answers in this
-    // same thread, so its work is part of the wall time. A few first, so the
-    // caches of fonts and glyphs are warm before memory is read.
-    for (int run = 0; run < 5; ++run) {
-        window.refreshCommunityFeed();
-        waitForFeed(window);
-        settle();
+    // Long bodies: 30 posts of 200,000 characters each.
+    {
+        service.prepare(QStringLiteral("/api/posts"), feedBody(authors, 30, body, 200000 / int(body.size()) + 1));
+        openFeed(window);
+        QList<RefreshFigure> refreshes;
+        for (int run = 0; run < runs; ++run)
+            refreshes.append(refreshOnce(window));
+        std::printf("\n30 posts of 200,000 characters\n");
+        printRefreshes("one refresh", refreshes);
+        window.fadeToPage(window.m_startPage);
+        spinFor(500);
     }
-    QList<double> wall, cpu, rss, heap;
-    for (int run = 0; run < 20; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        const double start = threadMs();
-        window.refreshCommunityFeed();
-        waitForFeed(window);
-        settle();
-        cpu.append(threadMs() - start);
-        wall.append(timer.nsecsElapsed() / 1e6);
-        // The pictures of this refresh arrive before the next one.
-        QElapsedTimer pictures;
-        pictures.start();
-        while (pictures.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        settle();
-        // The fake service's own record of requests is not the program's memory.
-        service.clearRequests();
-        malloc_trim(0);
-        rss.append(vmRssMiB());
-        heap.append(mallinfo2().uordblks / 1048576.0);
+
+    // Resident memory across refreshes of 200 cards, after a few to warm
+    // the caches of fonts and glyphs.
+    {
+        service.prepare(QStringLiteral("/api/posts"), feedBody(authors, 200, body));
+        openFeed(window);
+        for (int run = 0; run < 5; ++run)
+            refreshOnce(window);
+        QList<double> rss, heap;
+        for (int run = 0; run < 20; ++run) {
+            refreshOnce(window);
+            malloc_trim(0);
+            rss.append(vmRssMiB());
+            heap.append(mallinfo2().uordblks / 1048576.0);
+        }
+        std::printf("\nVmRSS across 20 refreshes of 200 cards (MiB):");
+        for (int i : {0, 4, 9, 14, 19})
+            std::printf(" after %d: %.1f", i + 1, rss.at(i));
+        std::printf(", highest %.1f\n", worst(rss));
+        std::printf("heap in use across 20 refreshes (MiB):");
+        for (int i : {0, 4, 9, 14, 19})
+            std::printf(" after %d: %.2f", i + 1, heap.at(i));
+        std::printf("\n");
     }
-    std::printf("refresh replacing 200 cards: median %.1f ms wall, %.1f ms thread time (%.3f ms per card), "
-                "cards %lld\n",
-                median(wall), median(cpu), median(cpu) / 200, qlonglong(page.feedPosts.size()));
-    std::printf("VmRSS across 20 refreshes (MiB):");
-    for (int i : {0, 4, 9, 14, 19})
-        std::printf(" after %d: %.1f", i + 1, rss.at(i));
-    std::printf(", highest %.1f\n", *std::max_element(rss.begin(), rss.end()));
-    std::printf("heap in use across 20 refreshes (MiB):");
-    for (int i : {0, 4, 9, 14, 19})
-        std::printf(" after %d: %.2f", i + 1, heap.at(i));
-    std::printf("\n");
     window.m_community->clearToken();
+    serviceThread.stop();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "ui/widgets.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,9 +14,35 @@
 using ui::plainLabel;
 using ui::pointerButton;
 
+namespace {
+
+QString shownName(const QString &text)
+{
+    return cutWithEllipsis(text, CardNameLength);
+}
+
+}  // namespace
+
 bool mayDelete(const CardViewer &viewer, int authorId)
 {
     return authorId == viewer.id || viewer.isAdmin;
+}
+
+size_t postCardStamp(const CommunityPost &p, const CardViewer &viewer)
+{
+    const size_t who = qHashMulti(0, viewer.id, viewer.isAdmin, viewer.themeId);
+    const size_t author = qHashMulti(who, p.authorId, p.author, p.authorHasAvatar, p.authorAvatarVersion,
+                                     p.authorLevel, p.authorLevelTitle, p.authorLevelColor, p.authorIsAdmin,
+                                     p.following);
+    return qHashMulti(author, p.id, p.title, p.body, p.kind, p.tag, p.hasImage, p.favorited, p.likes, p.liked,
+                      p.comments, p.createdAt);
+}
+
+size_t userCardStamp(const CommunityUser &u, const CardViewer &viewer)
+{
+    const size_t who = qHashMulti(0, viewer.id, viewer.isAdmin, viewer.themeId);
+    return qHashMulti(who, u.id, u.username, u.nickname, u.joinedAt, u.hasAvatar, u.avatarVersion, u.isAdmin,
+                      u.level, u.levelTitle, u.levelColor, u.following);
 }
 
 PostCardWidgets buildPostCardWidgets(QWidget *parent, const CommunityPost &post, const CardViewer &viewer)
@@ -28,12 +55,13 @@ PostCardWidgets buildPostCardWidgets(QWidget *parent, const CommunityPost &post,
 
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    w.avatar = ui::initialsAvatar(post.author, 34, viewer.themeId, w.card);
+    const QString author = shownName(post.author);
+    w.avatar = ui::initialsAvatar(author, 34, viewer.themeId, w.card);
     top->addWidget(w.avatar, 0, Qt::AlignVCenter);
     auto *names = new QVBoxLayout;
     names->setSpacing(1);
-    w.author = plainLabel(post.author, "commAuthor", w.card);
-    names->addLayout(communitywidget::authorNameRow(w.author, post.authorLevel, post.authorLevelTitle,
+    w.author = plainLabel(author, "commAuthor", w.card);
+    names->addLayout(communitywidget::authorNameRow(w.author, post.authorLevel, shownName(post.authorLevelTitle),
                                                     post.authorLevelColor, post.authorIsAdmin, w.card));
     names->addWidget(plainLabel(communitytext::postMetaText(post.kind, post.createdAt), "commMeta", w.card));
     top->addLayout(names);
@@ -45,7 +73,7 @@ PostCardWidgets buildPostCardWidgets(QWidget *parent, const CommunityPost &post,
     layout->addLayout(top);
 
     if (!post.title.trimmed().isEmpty()) {
-        QLabel *title = plainLabel(post.title, "commTitle", w.card);
+        QLabel *title = plainLabel(shownName(post.title), "commTitle", w.card);
         title->setWordWrap(true);
         layout->addWidget(title);
     }
@@ -54,7 +82,7 @@ PostCardWidgets buildPostCardWidgets(QWidget *parent, const CommunityPost &post,
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(14, 12, 14, 12);
     boxLayout->setSpacing(8);
-    QLabel *body = plainLabel(communityExcerpt(post.body, 150), "commBody", box);
+    QLabel *body = plainLabel(communityExcerpt(cutWithEllipsis(post.body, CardBodyLength), 150), "commBody", box);
     body->setWordWrap(true);
     boxLayout->addWidget(body);
     if (post.hasImage) {
@@ -64,7 +92,7 @@ PostCardWidgets buildPostCardWidgets(QWidget *parent, const CommunityPost &post,
         boxLayout->addWidget(w.picture, 0, Qt::AlignLeft);
     }
     if (!post.tag.trimmed().isEmpty())
-        boxLayout->addWidget(communitywidget::tagLabel(post.tag, box));
+        boxLayout->addWidget(communitywidget::tagLabel(shownName(post.tag), box));
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(4);
@@ -97,7 +125,7 @@ UserCardWidgets buildUserCardWidgets(QWidget *parent, const CommunityUser &user,
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(10);
 
-    const QString name = communitytext::userDisplayName(user.nickname, user.username);
+    const QString name = shownName(communitytext::userDisplayName(user.nickname, user.username));
     w.avatar = ui::initialsAvatar(name, 36, viewer.themeId, w.card);
     layout->addWidget(w.avatar, 0, Qt::AlignVCenter);
 
@@ -105,8 +133,10 @@ UserCardWidgets buildUserCardWidgets(QWidget *parent, const CommunityUser &user,
     info->setSpacing(2);
     w.name = plainLabel(name, "commAuthor", w.card);
     info->addLayout(
-        communitywidget::authorNameRow(w.name, user.level, user.levelTitle, user.levelColor, user.isAdmin, w.card));
-    info->addWidget(plainLabel(communitytext::userMetaText(user.username, user.joinedAt), "commMeta", w.card));
+        communitywidget::authorNameRow(w.name, user.level, shownName(user.levelTitle), user.levelColor, user.isAdmin,
+                                       w.card));
+    info->addWidget(
+        plainLabel(communitytext::userMetaText(shownName(user.username), user.joinedAt), "commMeta", w.card));
     layout->addLayout(info, 1);
 
     if (user.id != viewer.id) {

@@ -50,6 +50,17 @@ UserCardWidgets buildUserCardWidgets(QWidget *parent, const CommunityUser &user,
 // Whether the viewer may delete what this author wrote.
 bool mayDelete(const CardViewer &viewer, int authorId);
 
+// What a card shows of its post or user for this viewer, as one number: a
+// card whose stamp changed is built again.
+size_t postCardStamp(const CommunityPost &post, const CardViewer &viewer);
+size_t userCardStamp(const CommunityUser &user, const CardViewer &viewer);
+
+// Texts from the service are shown cut to these many units, with "…" (what
+// is stored or sent keeps them whole): names, titles, tags and level titles,
+// and a post's body before its excerpt is taken.
+constexpr int CardNameLength = 200;
+constexpr int CardBodyLength = 60000;
+
 // The picture label's size on a post card.
 constexpr int CardPictureWidth = 220;
 constexpr int CardPictureHeight = 140;

@@ -1,6 +1,7 @@
 #include "community/communitypage.h"
 
 #include "app/navbar.h"
+#include "ui/lazyrows.h"
 #include "ui/widgets.h"
 
 #include <QHBoxLayout>
@@ -31,6 +32,30 @@ CommunityPost *CommunityPage::findPost(int postId)
             return &post;
     }
     return nullptr;
+}
+
+void CommunityPage::showCards(const CardViewer &viewer)
+{
+    if (!feedRows || !relatedRows)
+        return;
+    QList<ui::LazyRows::Item> posts;
+    posts.reserve(feedPosts.size());
+    for (const CommunityPost &post : std::as_const(feedPosts))
+        posts.append({QString::number(post.id), postCardStamp(post, viewer)});
+    feedRows->setItems(posts);
+    QList<ui::LazyRows::Item> users;
+    users.reserve(relatedUsers.size());
+    for (const CommunityUser &user : std::as_const(relatedUsers))
+        users.append({QString::number(user.id), userCardStamp(user, viewer)});
+    relatedRows->setItems(users);
+}
+
+void CommunityPage::releaseCards(bool now)
+{
+    if (feedRows)
+        feedRows->release(now);
+    if (relatedRows)
+        relatedRows->release(now);
 }
 
 void CommunityPage::setFollowingAuthor(int authorId, bool following)
@@ -116,6 +141,11 @@ void buildCommunityPageWidgets(CommunityPage &c, QWidget *page, const NavBar &na
 
     c.relatedUsersBox = new QWidget(content);
     c.relatedUsersLayout = ui::listLayout(c.relatedUsersBox, 8);
+    c.relatedUsersCaption = plainLabel(QString(), "cardCap", c.relatedUsersBox);
+    c.relatedUsersLayout->addWidget(c.relatedUsersCaption);
+    c.relatedUsersList = new QWidget(c.relatedUsersBox);
+    ui::listLayout(c.relatedUsersList, 8);
+    c.relatedUsersLayout->addWidget(c.relatedUsersList);
     c.relatedUsersBox->hide();
     column->addWidget(c.relatedUsersBox);
 

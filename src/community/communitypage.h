@@ -1,5 +1,6 @@
 #pragma once
 
+#include "community/communitycards.h"
 #include "community/feedstate.h"
 #include "services/communityrecords.h"
 
@@ -7,6 +8,9 @@
 
 class QLabel;
 class QLineEdit;
+namespace ui {
+class LazyRows;
+}
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -34,13 +38,17 @@ struct CommunityPage
     QPushButton *tabNewest = nullptr;             // "最新"
     QPushButton *tabFavorites = nullptr;          // "收藏"
     QPushButton *refreshButton = nullptr;         // "↻ 刷新"
-    // The users a search found, above the feed.
+    // The users a search found, above the feed: a caption over their cards.
     QWidget *relatedUsersBox = nullptr;
     QVBoxLayout *relatedUsersLayout = nullptr;
-    // The post cards in order, then one stretch.
+    QLabel *relatedUsersCaption = nullptr;  // "相关用户 · N"
+    QWidget *relatedUsersList = nullptr;    // the user cards
+    // The post cards in order; only those around the view exist.
     QWidget *communityFeed = nullptr;  // "communityFeed"
     QVBoxLayout *feedLayout = nullptr;
     QLabel *feedStatus = nullptr;  // loading, empty and failure texts
+    ui::LazyRows *feedRows = nullptr;     // the cards of feedPosts
+    ui::LazyRows *relatedRows = nullptr;  // the cards of relatedUsers
 
     // Feed state.
     FeedState feed;
@@ -50,9 +58,20 @@ struct CommunityPage
     // The posts of the last refresh in the service's order: the one list a
     // post is opened from. Cards and the post view write their toggles back.
     QList<CommunityPost> feedPosts;
+    // The users the last search found, in its order.
+    QList<CommunityUser> relatedUsers;
+    // Which feed the cards show (its mode, sort and search text): a refresh
+    // of the same feed keeps them until its answer updates them in place.
+    QString shownFeed;
 
     // The first entry with this id, or null.
     CommunityPost *findPost(int postId);
+    // Shows feedPosts and relatedUsers as cards for this viewer: cards whose
+    // post or user is unchanged stay, the others are built again.
+    void showCards(const CardViewer &viewer);
+    // Lets every card go; they come back with showCards or as the feed is
+    // looked at again. `now`: deleted at once (see ui::LazyRows::release).
+    void releaseCards(bool now = false);
     // Sets `following` on every post of this author.
     void setFollowingAuthor(int authorId, bool following);
 };

@@ -41,6 +41,19 @@ void FeedState::leaveSearch()
     searchText.clear();
 }
 
+QString feedName(FeedMode mode, bool sortNewest, const QString &query)
+{
+    switch (mode) {
+    case FeedMode::Search:
+        return QStringLiteral("search:") + query;
+    case FeedMode::Favorites:
+        return QStringLiteral("favorites");
+    case FeedMode::Posts:
+        return sortNewest ? QStringLiteral("posts:new") : QStringLiteral("posts:hot");
+    }
+    return QString();
+}
+
 FeedTabChecks feedTabChecks(FeedMode mode, bool sortNewest)
 {
     FeedTabChecks checks;

@@ -37,6 +37,13 @@ struct FeedState
     void leaveSearch();
 };
 
+// The most posts read from one feed answer; the rest is ignored.
+constexpr int kFeedPostBound = 500;
+
+// Names the feed a refresh asks for (mode, sort and search text): two
+// refreshes with the same name show the same list, newer or not.
+QString feedName(FeedMode mode, bool sortNewest, const QString &query);
+
 // Check states of the three tabs and whether "返回社区" shows, for a mode.
 struct FeedTabChecks
 {

@@ -1,6 +1,7 @@
 #include "community/followlists.h"
 
 #include "community/communitywidgets.h"
+#include "ui/displaytext.h"
 #include "ui/widgets.h"
 
 #include <QHBoxLayout>
@@ -10,6 +11,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int kShownLength = 200;
+
+}  // namespace
 
 QString FollowListUser::displayName() const
 {
@@ -21,7 +28,8 @@ FollowListAnswer readFollowList(const QJsonObject &reply)
     FollowListAnswer answer;
     const QJsonArray users = reply.value(QLatin1String("users")).toArray();
     answer.count = int(users.size());
-    for (const QJsonValue &value : users) {
+    for (qsizetype i = 0; i < users.size() && answer.users.size() < kFollowListBound; ++i) {
+        const QJsonValue value = users.at(i);
         if (!value.isObject())
             continue;
         const QJsonObject o = value.toObject();
@@ -81,7 +89,7 @@ FollowCardWidgets buildFollowCard(const FollowListUser &user, const QString &the
     auto *layout = new QHBoxLayout(w.card);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(10);
-    const QString name = user.displayName();
+    const QString name = cutWithEllipsis(user.displayName(), kShownLength);
     w.avatar = ui::initialsAvatar(name, 34, themeId, w.card);
     layout->addWidget(w.avatar, 0, Qt::AlignVCenter);
 
@@ -89,8 +97,10 @@ FollowCardWidgets buildFollowCard(const FollowListUser &user, const QString &the
     column->setSpacing(2);
     w.name = ui::plainLabel(name, "commAuthor", w.card);
     column->addLayout(
-        communitywidget::authorNameRow(w.name, user.level, user.levelTitle, user.levelColor, user.isAdmin, w.card));
-    column->addWidget(ui::plainLabel(followtext::meta(user.username), "commMeta", w.card));
+        communitywidget::authorNameRow(w.name, user.level, cutWithEllipsis(user.levelTitle, kShownLength),
+                                       user.levelColor, user.isAdmin, w.card));
+    column->addWidget(
+        ui::plainLabel(followtext::meta(cutWithEllipsis(user.username, kShownLength)), "commMeta", w.card));
     layout->addLayout(column, 1);
 
     w.chat = ui::pointerButton(QStringLiteral("私聊"), "ghostButton", w.card);
@@ -102,6 +112,5 @@ void showFollowListMessage(QVBoxLayout *list, const QString &text)
 {
     auto *label = ui::plainLabel(text, "meEmpty", list->parentWidget());
     label->setWordWrap(true);
-    list->addWidget(label);
-    list->addStretch(1);
+    list->insertWidget(0, label);
 }

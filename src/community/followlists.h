@@ -30,7 +30,9 @@ struct FollowListUser
 };
 
 // The answer of a list request: the number of entries of "users" as sent,
-// and those that are objects, in the service's order.
+// and those that are objects, in the service's order, up to the bound (the
+// rest is ignored).
+constexpr int kFollowListBound = 2000;
 struct FollowListAnswer
 {
     int count = 0;
@@ -60,7 +62,9 @@ struct FollowCardWidgets
     QPushButton *chat = nullptr;  // "私聊"
 };
 
+// The card; the name and the account name are cut to 200 units where they
+// show, with "…".
 FollowCardWidgets buildFollowCard(const FollowListUser &user, const QString &themeId, QWidget *parent);
 
-// Puts a message into the emptied list: the failure or the empty text, then a stretch.
+// Puts a message at the top of the list: the failure or the empty text.
 void showFollowListMessage(QVBoxLayout *list, const QString &text);

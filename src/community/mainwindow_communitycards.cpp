@@ -4,6 +4,7 @@
 
 #include "community/communityactions.h"
 #include "community/communitycards.h"
+#include "ui/lazyrows.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -28,15 +29,27 @@ QWidget *MainWindow::buildCommunityCard(const CommunityPost &post)
 
     const int id = post.id;
     const int authorId = post.authorId;
+    // A card whose button was used shows more than its post said: the next
+    // refresh builds it again from the answer.
+    const QString key = QString::number(id);
+    auto used = [this, key] {
+        if (m_feedPage.feedRows)
+            m_feedPage.feedRows->markStale(key);
+    };
     if (w.follow) {
-        connect(w.follow, &QPushButton::clicked, this, [this, button = w.follow, authorId] {
+        connect(w.follow, &QPushButton::clicked, this, [this, button = w.follow, authorId, used] {
+            used();
             communityaction::toggleFollow(*this, button, authorId, this, true);
         });
     }
-    connect(w.like, &QPushButton::clicked, this,
-            [this, button = w.like, id] { communityaction::toggleLike(*this, button, id, this); });
-    connect(w.favorite, &QPushButton::clicked, this,
-            [this, button = w.favorite, id] { communityaction::toggleFavorite(*this, button, id, this); });
+    connect(w.like, &QPushButton::clicked, this, [this, button = w.like, id, used] {
+        used();
+        communityaction::toggleLike(*this, button, id, this);
+    });
+    connect(w.favorite, &QPushButton::clicked, this, [this, button = w.favorite, id, used] {
+        used();
+        communityaction::toggleFavorite(*this, button, id, this);
+    });
     // The post view and the delete question run modal loops of their own:
     // they start from the event loop, not inside the card's click.
     auto openPost = [this, id] { QTimer::singleShot(0, this, [this, id] { openCommunityPost(id); }); };
@@ -53,7 +66,7 @@ QWidget *MainWindow::buildCommunityCard(const CommunityPost &post)
 
 QWidget *MainWindow::buildCommunityUserCard(const CommunityUser &user)
 {
-    QWidget *parent = m_feedPage.relatedUsersBox ? m_feedPage.relatedUsersBox : m_feedPage.communityFeed;
+    QWidget *parent = m_feedPage.relatedUsersList ? m_feedPage.relatedUsersList : m_feedPage.communityFeed;
     const UserCardWidgets w = buildUserCardWidgets(parent, user, communityaction::viewerOf(*this));
     if (user.hasAvatar)
         refreshAvatar(user.id, true, user.avatarVersion, w.avatar, 36);
@@ -62,6 +75,8 @@ QWidget *MainWindow::buildCommunityUserCard(const CommunityUser &user)
     if (w.follow) {
         const int userId = user.id;
         connect(w.follow, &QPushButton::clicked, this, [this, button = w.follow, userId] {
+            if (m_feedPage.relatedRows)
+                m_feedPage.relatedRows->markStale(QString::number(userId));
             communityaction::toggleFollow(*this, button, userId, this, true);
         });
     }

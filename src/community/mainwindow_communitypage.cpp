@@ -3,8 +3,11 @@
 #include "app/mainwindow.h"
 
 #include "app/navbar.h"
+#include "community/communityactions.h"
+#include "community/communitycards.h"
 #include "community/searchsuggestions.h"
 #include "tutorial/tutorialoverlay.h"
+#include "ui/lazyrows.h"
 #include "ui/widgets.h"
 
 #include <QJsonArray>
@@ -27,27 +30,49 @@ struct FeedRequest
     int scroll = -1;
     FeedMode mode = FeedMode::Posts;
     QString query;
+    QString name;  // feedName of the above
 };
 
-// Adds the users a search found above the feed; returns how many the answer held.
+// The cards of another feed, or of a failed or signed-out one, go.
+void clearFeed(CommunityPage &c)
+{
+    c.feedRows->clear();
+    c.feedPosts.clear();
+    c.relatedRows->clear();
+    c.relatedUsers.clear();
+    c.relatedUsersBox->hide();
+    c.shownFeed.clear();
+}
+
+// The users a search found, above the feed; returns how many the answer held.
 int showRelatedUsers(MainWindow &w, const QJsonArray &users)
 {
     CommunityPage &c = w.m_feedPage;
-    if (!users.isEmpty()) {
-        auto *caption = new QLabel(QStringLiteral("相关用户 · %1").arg(users.size()), c.relatedUsersBox);
-        caption->setObjectName(QStringLiteral("cardCap"));
-        c.relatedUsersLayout->addWidget(caption);
-        for (const QJsonValue &value : users) {
-            if (!value.isObject())
-                continue;
-            const QJsonObject object = value.toObject();
-            CommunityUser user = CommunityClient::userFromJson(object);
-            user.following = object.value(QStringLiteral("following")).toBool();
-            c.relatedUsersLayout->addWidget(w.buildCommunityUserCard(user));
-        }
+    c.relatedUsers.clear();
+    for (const QJsonValue &value : users) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject object = value.toObject();
+        CommunityUser user = CommunityClient::userFromJson(object);
+        user.following = object.value(QStringLiteral("following")).toBool();
+        c.relatedUsers.append(user);
     }
+    c.relatedUsersCaption->setText(QStringLiteral("相关用户 · %1").arg(users.size()));
     c.relatedUsersBox->setVisible(!users.isEmpty());
     return int(users.size());
+}
+
+// The posts of a feed answer, up to the bound.
+QList<CommunityPost> feedPostsOf(const QJsonObject &reply)
+{
+    const QJsonArray array = reply.value(QStringLiteral("posts")).toArray();
+    QList<CommunityPost> posts;
+    for (qsizetype i = 0; i < array.size() && posts.size() < kFeedPostBound; ++i) {
+        const QJsonValue value = array.at(i);
+        if (value.isObject())
+            posts.append(CommunityClient::postFromJson(value.toObject()));
+    }
+    return posts;
 }
 
 void restoreFeedScroll(MainWindow &w, int generation, int value)
@@ -72,20 +97,24 @@ void applyFeedAnswer(MainWindow &w, const FeedRequest &request, bool ok, const Q
         return;
     c.feedLoading = false;
     if (!ok) {
+        clearFeed(c);
         w.showCommunityUnavailable(error);
         return;
     }
-    for (const QJsonValue &value : reply.value(QStringLiteral("posts")).toArray()) {
-        if (value.isObject())
-            c.feedPosts.append(CommunityClient::postFromJson(value.toObject()));
-    }
+    c.feedPosts = feedPostsOf(reply);
+    c.shownFeed = request.name;
     int related = 0;
-    if (request.mode == FeedMode::Search)
+    if (request.mode == FeedMode::Search) {
         related = showRelatedUsers(w, reply.value(QStringLiteral("users")).toArray());
+    } else {
+        c.relatedUsers.clear();
+        c.relatedUsersBox->hide();
+    }
     const int count = int(c.feedPosts.size());
     c.feedSummary->setText(feedSummaryText(request.mode, reply, count, related, request.query));
 
     if (c.feedPosts.isEmpty()) {
+        w.addFeedCards();
         c.feedStatus->setText(feedEmptyText(request.mode, related, request.query));
         c.feedStatus->show();
         return;
@@ -109,6 +138,13 @@ void MainWindow::buildCommunityPage()
     CommunityPage &c = m_feedPage;
     buildCommunityPageWidgets(c, m_communityPage, nav);
     c.suggester = new SearchSuggester(c.communitySearch, m_community);
+    c.feedRows = new ui::LazyRows(c.feedScroll, c.feedLayout, [this](int index, QWidget *) {
+        return buildCommunityCard(m_feedPage.feedPosts.at(index));
+    });
+    c.relatedRows = new ui::LazyRows(c.feedScroll, static_cast<QVBoxLayout *>(c.relatedUsersList->layout()),
+                                     [this](int index, QWidget *) {
+                                         return buildCommunityUserCard(m_feedPage.relatedUsers.at(index));
+                                     });
 
     connect(c.communityThemeButton, &QPushButton::clicked, this, &MainWindow::openThemeDialog);
     connect(c.suggester, &SearchSuggester::suggestionChosen, this, &MainWindow::runSearch);
@@ -205,18 +241,19 @@ void MainWindow::refreshCommunityFeed()
     request.scroll = c.feedScrollRestore;
     c.feedScrollRestore = -1;
 
-    ui::clearWidgets(c.feedLayout);
-    c.feedPosts.clear();
-    ui::clearWidgets(c.relatedUsersLayout);
-    c.relatedUsersBox->hide();
-
     if (!m_community || !m_community->hasToken() || m_offlineMode) {
+        clearFeed(c);
         showCommunityUnavailable(feedSignedOutReason());
         return;
     }
 
     request.query = c.feed.query();
     request.mode = c.feed.mode();
+    request.name = feedName(request.mode, c.feed.sortNewest, request.query);
+    // The cards of the same feed stay until the answer updates them in
+    // place; those of another feed go now.
+    if (request.name != c.shownFeed)
+        clearFeed(c);
     const FeedTabChecks checks = feedTabChecks(request.mode, c.feed.sortNewest);
     c.tabRecommended->setChecked(checks.recommended);
     c.tabNewest->setChecked(checks.newest);
@@ -246,19 +283,7 @@ void MainWindow::refreshCommunityFeed()
 
 void MainWindow::addFeedCards()
 {
-    CommunityPage &c = m_feedPage;
-    if (!c.feedLayout)
-        return;
-    // Hidden while the cards go in, the feed is laid out once when it shows
-    // instead of once for every card.
-    const bool shown = c.communityFeed->isVisibleTo(m_communityPage);
-    c.communityFeed->hide();
-    // Cards may refresh the feed from their own answers; build from a copy.
-    const QList<CommunityPost> posts = c.feedPosts;
-    for (const CommunityPost &post : posts)
-        c.feedLayout->addWidget(buildCommunityCard(post));
-    c.feedLayout->addStretch(1);
-    c.communityFeed->setVisible(shown);
+    m_feedPage.showCards(communityaction::viewerOf(*this));
 }
 
 void MainWindow::showCommunityUnavailable(const QString &reason)

@@ -3,6 +3,7 @@
 
 #include "app/modal.h"
 #include "community/followlists.h"
+#include "ui/lazyrows.h"
 #include "ui/widgets.h"
 
 #include <QDialog>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <memory>
 
 void MainWindow::openFollowListDialog(bool followers)
 {
@@ -32,6 +35,21 @@ void MainWindow::openFollowListDialog(bool followers)
     QVBoxLayout *list = ui::listLayout(content, 6);
     scroll->setWidget(content);
     root->addWidget(scroll, 1);
+    // The cards exist only around the view.
+    auto users = std::make_shared<QList<FollowListUser>>();
+    auto *rows = new ui::LazyRows(scroll, list, [this, users](int index, QWidget *parent) {
+        const FollowListUser &user = users->at(index);
+        const FollowCardWidgets card = buildFollowCard(user, m_theme, parent);
+        if (user.hasAvatar)
+            refreshAvatar(user.id, true, user.avatarVersion, card.avatar, 34);
+        makeProfileClickable(card.avatar, user.id);
+        makeProfileClickable(card.name, user.id);
+        const int id = user.id;
+        const QString name = user.displayName();
+        connect(card.chat, &QPushButton::clicked, this, [this, id, name] { openChatDialog(id, name); });
+        return card.card;
+    });
+    list->addStretch(1);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
     QPushButton *close = ui::pointerButton(QStringLiteral("关闭"), "subtleButton", dialog);
@@ -40,35 +58,24 @@ void MainWindow::openFollowListDialog(bool followers)
     connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
 
     const QPointer<QDialog> guard(dialog);
-    const QPointer<QWidget> contentGuard(content);
     const QPointer<QLabel> headerGuard(header);
-    auto answer = [this, guard, contentGuard, headerGuard, list, followers](bool ok, const QJsonObject &reply,
-                                                                            const QString &error) {
-        if (!guard || !contentGuard || !headerGuard)
+    const QPointer<ui::LazyRows> rowsGuard(rows);
+    auto answer = [guard, headerGuard, rowsGuard, users, list, followers](bool ok, const QJsonObject &reply,
+                                                                         const QString &error) {
+        if (!guard || !headerGuard || !rowsGuard)
             return;
-        ui::clearWidgets(list);
-        const FollowListAnswer users = ok ? readFollowList(reply) : FollowListAnswer();
-        headerGuard->setText(followtext::headerWithCount(followers, users.count));
-        if (!ok) {
+        const FollowListAnswer found = ok ? readFollowList(reply) : FollowListAnswer();
+        headerGuard->setText(followtext::headerWithCount(followers, found.count));
+        *users = found.users;
+        QList<ui::LazyRows::Item> items;
+        items.reserve(users->size());
+        for (const FollowListUser &user : std::as_const(*users))
+            items.append({QString::number(user.id), 0});
+        rowsGuard->setItems(items);
+        if (!ok)
             showFollowListMessage(list, followtext::failure(error));
-            return;
-        }
-        if (users.count == 0) {
+        else if (found.count == 0)
             showFollowListMessage(list, followtext::empty(followers));
-            return;
-        }
-        for (const FollowListUser &user : users.users) {
-            const FollowCardWidgets card = buildFollowCard(user, m_theme, contentGuard);
-            if (user.hasAvatar)
-                refreshAvatar(user.id, true, user.avatarVersion, card.avatar, 34);
-            makeProfileClickable(card.avatar, user.id);
-            makeProfileClickable(card.name, user.id);
-            const int id = user.id;
-            const QString name = user.displayName();
-            connect(card.chat, &QPushButton::clicked, this, [this, id, name] { openChatDialog(id, name); });
-            list->addWidget(card.card);
-        }
-        list->addStretch(1);
     };
     if (followers)
         m_community->fetchFollowers(answer);

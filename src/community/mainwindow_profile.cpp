@@ -5,6 +5,7 @@
 #include "community/communityactions.h"
 #include "community/profiledialog.h"
 #include "community/userprofile.h"
+#include "ui/lazyrows.h"
 #include "ui/widgets.h"
 
 #include <QDialog>
@@ -25,6 +26,8 @@ struct ProfileSession
 {
     ProfileView view;
     int userId = 0;
+    QList<CommunityPost> posts;    // the rows of the posts list
+    ui::LazyRows *postRows = nullptr;  // they exist only around the view
     ProfileLoad load;
     int profileLoads = 0;
     int postsLoads = 0;
@@ -75,38 +78,22 @@ void showProfile(MainWindow &window, ProfileSession &s, bool ok, const QJsonObje
 
 void showPosts(MainWindow &window, ProfileSession &s, bool ok, const QJsonObject &reply, const QString &error)
 {
-    QVBoxLayout *layout = s.view.postsLayout;
-    QWidget *host = s.view.postsHost;
-    ui::clearWidgets(layout);
+    s.posts = ok ? profilePosts(reply.value(QLatin1String("posts")).toArray()) : QList<CommunityPost>();
+    QList<ui::LazyRows::Item> items;
+    for (const CommunityPost &post : std::as_const(s.posts)) {
+        // The post view opens posts from the feed's list only.
+        mergeFeedPost(window.m_feedPage.feedPosts, post);
+        items.append({QString::number(post.id), 0});
+    }
+    s.postRows->setItems(items);
     if (!ok) {
-        auto *label = new QLabel(host);
-        label->setObjectName(QStringLiteral("meEmpty"));
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        label->setText(profiletext::postsFailed(error));
-        layout->addWidget(label);
-        layout->addStretch(1);
+        showProfilePostsNote(s.view, profiletext::postsFailed(error));
         s.load.posts = LoadState::Failed;
         showStatus(s);
         return;
     }
-    const QList<CommunityPost> posts = profilePosts(reply.value(QLatin1String("posts")).toArray());
-    if (posts.isEmpty()) {
-        auto *label = new QLabel(host);
-        label->setObjectName(QStringLiteral("meEmpty"));
-        label->setTextFormat(Qt::PlainText);
-        label->setText(profiletext::noPosts(s.userId == window.m_currentUser.id));
-        layout->addWidget(label);
-    }
-    for (const CommunityPost &post : posts) {
-        // The post view opens posts from the feed's list only.
-        mergeFeedPost(window.m_feedPage.feedPosts, post);
-        QWidget *row = buildProfilePostRow(post, host);
-        row->setProperty("profilePostId", post.id);
-        row->installEventFilter(&window);
-        layout->addWidget(row);
-    }
-    layout->addStretch(1);
+    showProfilePostsNote(s.view, s.posts.isEmpty() ? profiletext::noPosts(s.userId == window.m_currentUser.id)
+                                                   : QString());
     s.load.posts = LoadState::Shown;
     showStatus(s);
 }
@@ -149,6 +136,17 @@ void MainWindow::openUserProfileDialog(int userId)
     auto s = std::make_shared<ProfileSession>();
     s->view = buildProfileView(this);
     s->userId = userId;
+    ProfileSession *session = s.get();
+    s->postRows = new ui::LazyRows(
+        s->view.postsScroll, s->view.postsLayout,
+        [this, session](int index, QWidget *parent) {
+            const CommunityPost &post = session->posts.at(index);
+            QWidget *row = buildProfilePostRow(post, parent);
+            row->setProperty("profilePostId", post.id);
+            row->installEventFilter(this);
+            return row;
+        },
+        1);
     const ProfileView &v = s->view;
     QDialog *dialog = v.dialog;
 

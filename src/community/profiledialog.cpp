@@ -4,6 +4,7 @@
 #include "community/userprofile.h"
 #include "ui/avatars.h"
 #include "ui/badges.h"
+#include "ui/displaytext.h"
 #include "ui/widgets.h"
 
 #include <QDialog>
@@ -168,6 +169,7 @@ ProfileView buildProfileView(QWidget *parent)
     root->addWidget(plainLabel(QStringLiteral("最近发布"), "cardCap", dialog));
 
     QScrollArea *scroll = ui::columnScrollArea(dialog);
+    v.postsScroll = scroll;
     scroll->setObjectName(QStringLiteral("profilePostsScroll"));
     scroll->setMinimumHeight(170);
     v.postsHost = new QWidget;
@@ -190,14 +192,34 @@ ProfileView buildProfileView(QWidget *parent)
     return v;
 }
 
+void showProfilePostsNote(const ProfileView &view, const QString &text)
+{
+    QVBoxLayout *layout = view.postsLayout;
+    for (int i = layout->count() - 1; i >= 0; --i) {
+        QWidget *widget = layout->itemAt(i)->widget();
+        if (qobject_cast<QLabel *>(widget)) {
+            delete layout->takeAt(i);
+            widget->hide();
+            widget->deleteLater();
+        }
+    }
+    if (text.isEmpty())
+        return;
+    auto *label = plainLabel(text, "meEmpty", view.postsHost);
+    label->setWordWrap(true);
+    layout->insertWidget(0, label);
+    label->show();
+}
+
 void showProfileRecord(const ProfileView &view, const CommunityUser &user, bool own)
 {
-    view.name->setText(communitytext::userDisplayName(user.nickname, user.username));
-    styleBadge(view.levelBadge, communitytext::levelBadgeText(user.level, user.levelTitle), user.levelColor);
+    view.name->setText(cutWithEllipsis(communitytext::userDisplayName(user.nickname, user.username), 200));
+    styleBadge(view.levelBadge, communitytext::levelBadgeText(user.level, cutWithEllipsis(user.levelTitle, 200)),
+               user.levelColor);
     view.adminBadge->setVisible(user.isAdmin);
-    view.meta->setText(profiletext::metaText(user.username, user.joinedAt));
+    view.meta->setText(profiletext::metaText(cutWithEllipsis(user.username, 200), user.joinedAt));
     view.avatar->setPixmap(QPixmap());
-    view.avatar->setText(avatarInitials(user.nickname));
+    view.avatar->setText(avatarInitials(cutText(user.nickname, 200)));
     view.posts->setText(QString::number(user.postsCount));
     view.following->setText(QString::number(user.followingCount));
     view.followers->setText(QString::number(user.followers));
@@ -219,7 +241,8 @@ QWidget *buildProfilePostRow(const CommunityPost &post, QWidget *parent)
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(12, 9, 12, 9);
     layout->setSpacing(3);
-    QLabel *title = plainLabel(profiletext::postRowTitle(post.title, post.body), "profilePostTitle", row);
+    QLabel *title = plainLabel(cutWithEllipsis(profiletext::postRowTitle(post.title, post.body), 200),
+                               "profilePostTitle", row);
     QLabel *meta = plainLabel(profiletext::postRowMeta(post.createdAt, post.likes, post.comments), "commMeta", row);
     for (QLabel *label : {title, meta}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -7,6 +7,7 @@
 class QDialog;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -32,6 +33,7 @@ struct ProfileView
     QLabel *following = nullptr;   // "关注"
     QLabel *followers = nullptr;   // "粉丝"
     QLabel *stories = nullptr;     // "故事"
+    QScrollArea *postsScroll = nullptr;  // "profilePostsScroll"
     QWidget *postsHost = nullptr;  // "profilePostsHost"
     QVBoxLayout *postsLayout = nullptr;  // "正在加载…" and a stretch at first
     QPushButton *close = nullptr;  // "关闭", accepts the dialog
@@ -46,6 +48,10 @@ ProfileView buildProfileView(QWidget *parent);
 // caller's.
 void showProfileRecord(const ProfileView &view, const CommunityUser &user, bool own);
 
-// One row of the posts list, child of parent: its title and meta line, which
-// let clicks through to the row.
+// One row of the posts list, child of parent: its title (cut to 200 units
+// where it shows) and meta line, which let clicks through to the row.
 QWidget *buildProfilePostRow(const CommunityPost &post, QWidget *parent);
+
+// The posts list's one note ("正在加载…", the empty or the failure text) at
+// its top; an empty text leaves none.
+void showProfilePostsNote(const ProfileView &view, const QString &text);

@@ -79,6 +79,24 @@ void setChatDraft(int ownId, int peerId, bool group, const QString &draft)
     writeOrRemove("draft", ownId, peerId, group, !draft.trimmed().isEmpty(), draft);
 }
 
+QList<ChatFlags> chatFlags(int ownId, const QList<int> &peerIds, bool group)
+{
+    QList<ChatFlags> flags(peerIds.size());
+    QSettings settings;
+    const QString pin = kindOf("pin", group);
+    const QString mute = kindOf("mute", group);
+    const QString draft = kindOf("draft", group);
+    for (qsizetype i = 0; i < peerIds.size(); ++i) {
+        const int peerId = peerIds.at(i);
+        if (!idsUsable(ownId, peerId))
+            continue;
+        flags[i].pinned = settings.value(chatLocalKey(pin, ownId, peerId), false).toBool();
+        flags[i].muted = settings.value(chatLocalKey(mute, ownId, peerId), false).toBool();
+        flags[i].draft = settings.value(chatLocalKey(draft, ownId, peerId)).toString();
+    }
+    return flags;
+}
+
 QString chatWallpaperFile(int ownId, int peerId, bool group)
 {
     return text("wallpaper", ownId, peerId, group);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // Per-conversation settings kept under "chat/<kind>/<own id>_<peer id>": the
@@ -19,6 +20,17 @@ void setChatMuted(int ownId, int peerId, bool group, bool muted);
 QString chatDraft(int ownId, int peerId, bool group);
 // Stores the text untrimmed; a text that is blank once trimmed removes the key.
 void setChatDraft(int ownId, int peerId, bool group, const QString &text);
+
+// The pin, mute and draft of many conversations of one kind at once, in the
+// order of the peer ids, read through one opening of the settings store (the
+// single readers above open it for every call). Ids as those readers take them.
+struct ChatFlags
+{
+    bool pinned = false;
+    bool muted = false;
+    QString draft;
+};
+QList<ChatFlags> chatFlags(int ownId, const QList<int> &peerIds, bool group);
 
 // The conversation's wallpaper copy; empty when it has none. These two take
 // the ids as the open conversation gives them, without testing them.

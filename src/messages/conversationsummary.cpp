@@ -18,14 +18,18 @@ int nonNegative(const QJsonValue &value)
 template<typename Entry, typename IdOf>
 void sortByPinAndTime(QList<Entry> &list, int ownId, bool group, IdOf idOf)
 {
-    QList<bool> pinned;
+    QList<int> ids;
     QStringList lastAt;
-    pinned.reserve(list.size());
+    ids.reserve(list.size());
     lastAt.reserve(list.size());
     for (const Entry &entry : list) {
-        pinned.append(chatPinned(ownId, idOf(entry), group));
+        ids.append(idOf(entry));
         lastAt.append(entry.lastAt);
     }
+    QList<bool> pinned;
+    pinned.reserve(list.size());
+    for (const ChatFlags &flags : chatFlags(ownId, ids, group))
+        pinned.append(flags.pinned);
     QList<Entry> sorted;
     sorted.reserve(list.size());
     for (int index : pinnedFirstOrder(pinned, lastAt))
@@ -71,17 +75,21 @@ GroupSummary GroupSummary::fromJson(const QJsonObject &object)
 
 QList<ConversationSummary> conversationsFromReply(const QJsonObject &reply)
 {
+    const QJsonArray array = reply.value(QLatin1String("conversations")).toArray();
     QList<ConversationSummary> list;
-    for (const QJsonValue &value : reply.value(QLatin1String("conversations")).toArray())
-        list.append(ConversationSummary::fromJson(value.toObject()));
+    list.reserve(std::min<qsizetype>(array.size(), kConversationListBound));
+    for (qsizetype i = 0; i < array.size() && i < kConversationListBound; ++i)
+        list.append(ConversationSummary::fromJson(array.at(i).toObject()));
     return list;
 }
 
 QList<GroupSummary> groupsFromReply(const QJsonObject &reply)
 {
+    const QJsonArray array = reply.value(QLatin1String("groups")).toArray();
     QList<GroupSummary> list;
-    for (const QJsonValue &value : reply.value(QLatin1String("groups")).toArray())
-        list.append(GroupSummary::fromJson(value.toObject()));
+    list.reserve(std::min<qsizetype>(array.size(), kGroupListBound));
+    for (qsizetype i = 0; i < array.size() && i < kGroupListBound; ++i)
+        list.append(GroupSummary::fromJson(array.at(i).toObject()));
     return list;
 }
 

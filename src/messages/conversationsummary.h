@@ -39,7 +39,13 @@ struct GroupSummary
     static GroupSummary fromJson(const QJsonObject &object);
 };
 
-// The elements of the reply's "conversations" or "groups" array, in its order.
+// The most entries read from one answer; the rest is ignored. The service
+// sends both lists newest first, so the newest are kept.
+constexpr int kConversationListBound = 2000;
+constexpr int kGroupListBound = 1000;
+
+// The elements of the reply's "conversations" or "groups" array, in its
+// order, up to the bound.
 QList<ConversationSummary> conversationsFromReply(const QJsonObject &reply);
 QList<GroupSummary> groupsFromReply(const QJsonObject &reply);
 
@@ -50,6 +56,6 @@ QList<GroupSummary> groupsFromReply(const QJsonObject &reply);
 QList<int> pinnedFirstOrder(const QList<bool> &pinned, const QStringList &lastAt);
 
 // Sorts the lists of the given account in that order, with the pins read
-// from the per-conversation settings.
+// from the per-conversation settings (one opening of the store for all).
 void sortConversations(QList<ConversationSummary> &list, int ownId);
 void sortGroups(QList<GroupSummary> &list, int ownId);

@@ -1,23 +1,24 @@
-// The conversation and group lists of the messages page: one row per private
-// conversation or group, with avatar, markers, preview and time; the frame's
+// The conversation and group lists of the messages page and its friends
+// strip: one row per private conversation or group, with avatar, markers,
+// preview and time, and one button per followed user. The rows exist only
+// around the view and are made from the entries the page keeps; the frame's
 // event filter opens a row on double-click and shows its menu.
 #include "app/mainwindow.h"
 
-#include "messages/chatsettings.h"
-#include "messages/conversationsummary.h"
 #include "messages/inboxtexts.h"
 #include "messages/messagelists.h"
+#include "messages/messagerows.h"
 #include "messages/messagescards.h"
 #include "messages/onlinedot.h"
 #include "theme/themepalette.h"
 #include "ui/avatars.h"
 #include "ui/displaytext.h"
-#include "ui/widgets.h"
+#include "ui/lazyrows.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,6 +32,7 @@ struct RowSpec
     int unread = 0;
     QString preview;
     QString lastAt;
+    ChatFlags flags;
 };
 
 QLabel *markerLabel(const QString &text, const QString &style, QWidget *parent)
@@ -76,7 +78,8 @@ QWidget *buildRow(MainWindow *window, QWidget *list, const RowSpec &spec, QHBoxL
     texts->setSpacing(2);
     auto *top = new QHBoxLayout;
     top->setSpacing(6);
-    *nameLabel = messagescards::plainLabel(spec.name, QStringLiteral("commAuthor"), row);
+    *nameLabel = messagescards::plainLabel(cutWithEllipsis(spec.name, kShownNameLength), QStringLiteral("commAuthor"),
+                                           row);
     top->addWidget(*nameLabel, 0, Qt::AlignVCenter);
     *topLine = top;
     texts->addLayout(top);
@@ -90,8 +93,7 @@ QWidget *buildRow(MainWindow *window, QWidget *list, const RowSpec &spec, QHBoxL
 void addMarkers(MainWindow *window, QHBoxLayout *top, QWidget *row, const RowSpec &spec, const bool *online)
 {
     const ThemePalette &palette = themePalette(normalizeThemeId(window->m_theme));
-    const int ownId = window->m_currentUser.id;
-    if (chatPinned(ownId, spec.id, spec.group)) {
+    if (spec.flags.pinned) {
         QLabel *pin = markerLabel(QStringLiteral("置顶"),
                                   QStringLiteral("QLabel { background:%1; color:%2; border-radius:7px; padding:0px 5px; "
                                                  "font-size:10px; }")
@@ -108,7 +110,7 @@ void addMarkers(MainWindow *window, QHBoxLayout *top, QWidget *row, const RowSpe
         presence->setAttribute(Qt::WA_TransparentForMouseEvents);
         top->addWidget(presence, 0, Qt::AlignVCenter);
     }
-    if (chatMuted(ownId, spec.id, spec.group)) {
+    if (spec.flags.muted) {
         QLabel *mute = markerLabel(QStringLiteral("🔕"), QStringLiteral("QLabel { background:transparent; font-size:11px; }"),
                                    row);
         mute->setToolTip(QStringLiteral("消息免打扰"));
@@ -141,27 +143,28 @@ QLabel *rowAvatar(MainWindow *window, QWidget *row, const QString &initials)
     return avatar;
 }
 
-void addConversationRow(MainWindow *window, QWidget *list, QVBoxLayout *listLayout, const ConversationSummary &entry)
+QWidget *conversationRow(MainWindow *window, QWidget *list, const ConversationRow &entry)
 {
-    const int ownId = window->m_currentUser.id;
+    const ConversationSummary &c = entry.entry;
     RowSpec spec;
-    spec.id = entry.userId;
-    spec.name = entry.displayName();
-    spec.unread = entry.unread;
-    spec.preview = conversationPreview(entry.lastBody, chatDraft(ownId, entry.userId, false), entry.fromMe);
-    spec.lastAt = entry.lastAt;
+    spec.id = c.userId;
+    spec.name = c.displayName();
+    spec.unread = c.unread;
+    spec.preview = conversationPreview(c.lastBody, entry.flags.draft, c.fromMe);
+    spec.lastAt = c.lastAt;
+    spec.flags = entry.flags;
 
     QHBoxLayout *layout = nullptr;
     QHBoxLayout *top = nullptr;
     QLabel *name = nullptr;
     QWidget *row = buildRow(window, list, spec, &layout, &top, &name);
     window->makeProfileClickable(name, spec.id);
-    addMarkers(window, top, row, spec, &entry.online);
+    addMarkers(window, top, row, spec, &c.online);
 
-    QLabel *avatar = rowAvatar(window, row, avatarInitials(spec.name));
-    if (entry.hasAvatar)
-        window->refreshAvatar(spec.id, true, entry.avatarVersion, avatar, 40);
-    attachOnlineDot(avatar, entry.online, themePalette(normalizeThemeId(window->m_theme))[ThemePalette::INPUT]);
+    QLabel *avatar = rowAvatar(window, row, avatarInitials(cutText(spec.name, kShownNameLength)));
+    if (c.hasAvatar)
+        window->refreshAvatar(spec.id, true, c.avatarVersion, avatar, 40);
+    attachOnlineDot(avatar, c.online, themePalette(normalizeThemeId(window->m_theme))[ThemePalette::INPUT]);
     window->makeProfileClickable(avatar, spec.id);
     layout->insertWidget(0, avatar, 0, Qt::AlignVCenter);
 
@@ -169,18 +172,20 @@ void addConversationRow(MainWindow *window, QWidget *list, QVBoxLayout *listLayo
     const int id = spec.id;
     const QString title = spec.name;
     QObject::connect(open, &QPushButton::clicked, window, [window, id, title] { window->openChatDialog(id, title); });
-    listLayout->addWidget(row);
+    return row;
 }
 
-void addGroupRow(MainWindow *window, QWidget *list, QVBoxLayout *listLayout, const GroupSummary &entry)
+QWidget *groupRow(MainWindow *window, QWidget *list, const GroupRow &entry)
 {
+    const GroupSummary &g = entry.entry;
     RowSpec spec;
-    spec.id = entry.id;
-    spec.name = entry.name;
+    spec.id = g.id;
+    spec.name = g.name;
     spec.group = true;
-    spec.unread = entry.unread;
-    spec.preview = groupPreview(entry.lastBody, chatDraft(window->m_currentUser.id, entry.id, true));
-    spec.lastAt = entry.lastAt;
+    spec.unread = g.unread;
+    spec.preview = groupPreview(g.lastBody, entry.flags.draft);
+    spec.lastAt = g.lastAt;
+    spec.flags = entry.flags;
 
     QHBoxLayout *layout = nullptr;
     QHBoxLayout *top = nullptr;
@@ -193,63 +198,123 @@ void addGroupRow(MainWindow *window, QWidget *list, QVBoxLayout *listLayout, con
     const int id = spec.id;
     const QString title = spec.name;
     QObject::connect(open, &QPushButton::clicked, window, [window, id, title] { window->openGroupChat(id, title); });
-    listLayout->addWidget(row);
+    return row;
 }
 
-// The steps both lists share: find the list, empty it, show a failure or the
-// empty text, else let addRows fill it.
-template<typename Fill>
-JsonCallback listBuilder(QWidget *card, const QString &listName, const QString &failureText, const QString &emptyText,
-                         Fill fill)
+// One followed user in the friends strip: avatar with presence, name below.
+QWidget *friendButton(MainWindow *window, QWidget *strip, const FriendEntry &user)
 {
-    const QPointer<QWidget> guard(card);
-    return [guard, listName, failureText, emptyText, fill](bool ok, const QJsonObject &reply, const QString &error) {
-        QVBoxLayout *layout = guard ? messagescards::listLayout(guard, listName) : nullptr;
-        if (!layout)
-            return;
-        QWidget *list = layout->parentWidget();
-        ui::clearWidgets(layout);
-        if (!ok) {
-            messagescards::addNote(layout, list, error.isEmpty() ? failureText : error, true);
-            return;
-        }
-        if (!fill(reply, list, layout))
-            messagescards::addNote(layout, list, emptyText, true);
-    };
+    auto *button = new QPushButton(strip);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(58, 92);
+    auto *layout = new QVBoxLayout(button);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(4);
+    layout->addStretch(1);
+
+    const QString name = cutText(user.name, kShownNameLength);
+    auto *avatar = new QLabel(avatarInitials(name), button);
+    avatar->setObjectName(QStringLiteral("commAvatar"));
+    avatar->setFixedSize(40, 40);
+    avatar->setAlignment(Qt::AlignCenter);
+    drawInitialAvatar(avatar, 40, window->m_theme);
+    if (user.hasAvatar)
+        window->refreshAvatar(user.id, true, user.avatarVersion, avatar, 40);
+    attachOnlineDot(avatar, user.online, themePalette(normalizeThemeId(window->m_theme))[ThemePalette::CARD]);
+    layout->addWidget(avatar, 0, Qt::AlignHCenter);
+
+    auto *label = new QLabel(button);
+    label->setObjectName(QStringLiteral("commMeta"));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setMaximumWidth(56);
+    label->ensurePolished();
+    label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, 56));
+    layout->addWidget(label, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    const int id = user.id;
+    QObject::connect(button, &QPushButton::clicked, window, [window, id] { window->openUserProfileDialog(id); });
+    return button;
+}
+
+QBoxLayout *rowsLayout(QWidget *card, const QString &listName)
+{
+    return messagescards::listLayout(card, listName);
 }
 
 }  // namespace
 
 namespace messagelists {
 
-JsonCallback conversationListBuilder(MainWindow *window, QWidget *card)
+void attach(MainWindow *window)
 {
-    return listBuilder(card, QStringLiteral("convList"), QStringLiteral("没能读取私聊，稍后再试。"),
-                       messagescards::noConversationsText(),
-                       [window](const QJsonObject &reply, QWidget *list, QVBoxLayout *layout) {
-                           QList<ConversationSummary> entries = conversationsFromReply(reply);
-                           sortConversations(entries, window->m_currentUser.id);
-                           for (const ConversationSummary &entry : entries) {
-                               if (entry.userId > 0)
-                                   addConversationRow(window, list, layout, entry);
-                           }
-                           return !entries.isEmpty();
-                       });
+    MessagesPageState &s = window->m_messagesState;
+    s.conversationRows = new ui::LazyRows(
+        s.pageScroll, messagescards::listLayout(s.conversationsCard, QStringLiteral("convList")),
+        [window](int index, QWidget *parent) {
+            return conversationRow(window, parent, window->m_messagesState.conversationEntries.at(index));
+        });
+    s.groupRows = new ui::LazyRows(s.pageScroll, messagescards::listLayout(s.groups.card, QStringLiteral("groupList")),
+                                   [window](int index, QWidget *parent) {
+                                       return groupRow(window, parent, window->m_messagesState.groupEntries.at(index));
+                                   });
+    // The strip's buttons stand before its closing stretch.
+    s.friendRows = new ui::LazyRows(
+        s.friends.scroll, s.friends.strip,
+        [window](int index, QWidget *parent) {
+            return friendButton(window, parent, window->m_messagesState.friendEntries.at(index));
+        },
+        s.friends.strip->count() - 1);
 }
 
-JsonCallback groupListBuilder(MainWindow *window, QWidget *card)
+JsonCallback conversationListAnswer(MainWindow *window, int generation)
 {
-    return listBuilder(card, QStringLiteral("groupList"), QStringLiteral("没能读取群聊，稍后再试。"),
-                       messagescards::noGroupsText(),
-                       [window](const QJsonObject &reply, QWidget *list, QVBoxLayout *layout) {
-                           QList<GroupSummary> entries = groupsFromReply(reply);
-                           sortGroups(entries, window->m_currentUser.id);
-                           for (const GroupSummary &entry : entries) {
-                               if (entry.id > 0)
-                                   addGroupRow(window, list, layout, entry);
-                           }
-                           return !entries.isEmpty();
-                       });
+    return [window, generation](bool ok, const QJsonObject &reply, const QString &error) {
+        MessagesPageState &s = window->m_messagesState;
+        if (generation != s.generation || !s.conversationRows)
+            return;
+        QBoxLayout *layout = rowsLayout(s.conversationsCard, QStringLiteral("convList"));
+        const QList<ConversationSummary> entries = ok ? conversationsFromReply(reply) : QList<ConversationSummary>();
+        s.conversationEntries = conversationRows(entries, window->m_currentUser.id);
+        s.showConversations(window->m_theme);
+        if (!ok)
+            messagescards::setListNote(layout, error.isEmpty() ? QStringLiteral("没能读取私聊，稍后再试。") : error);
+        else
+            messagescards::setListNote(layout, entries.isEmpty() ? messagescards::noConversationsText() : QString());
+    };
+}
+
+JsonCallback groupListAnswer(MainWindow *window, int generation)
+{
+    return [window, generation](bool ok, const QJsonObject &reply, const QString &error) {
+        MessagesPageState &s = window->m_messagesState;
+        if (generation != s.generation || !s.groupRows)
+            return;
+        QBoxLayout *layout = rowsLayout(s.groups.card, QStringLiteral("groupList"));
+        const QList<GroupSummary> entries = ok ? groupsFromReply(reply) : QList<GroupSummary>();
+        s.groupEntries = groupRows(entries, window->m_currentUser.id);
+        s.showGroups(window->m_theme);
+        if (!ok)
+            messagescards::setListNote(layout, error.isEmpty() ? QStringLiteral("没能读取群聊，稍后再试。") : error);
+        else
+            messagescards::setListNote(layout, entries.isEmpty() ? messagescards::noGroupsText() : QString());
+    };
+}
+
+JsonCallback friendsAnswer(MainWindow *window, int generation)
+{
+    return [window, generation](bool ok, const QJsonObject &reply, const QString &) {
+        MessagesPageState &s = window->m_messagesState;
+        // A failure leaves the strip as it is.
+        if (!ok || generation != s.generation || !s.friendRows)
+            return;
+        const FriendList list = friendsFromReply(reply);
+        s.friendEntries = list.users;
+        s.showFriends(window->m_theme);
+        messagescards::setListNote(s.friends.strip, list.sent == 0 ? QStringLiteral("还没有关注的人") : QString());
+    };
 }
 
 }  // namespace messagelists

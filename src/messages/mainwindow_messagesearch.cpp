@@ -99,7 +99,8 @@ void addPersonRow(MainWindow *window, QWidget *box, QVBoxLayout *results, const 
 
     QWidget *row = resultRow(box, results, 3);
     auto *layout = static_cast<QHBoxLayout *>(row->layout());
-    QLabel *avatar = avatarLabel(window, row, avatarInitials(name), 36);
+    const QString shownName = cutWithEllipsis(name, kShownNameLength);
+    QLabel *avatar = avatarLabel(window, row, avatarInitials(shownName), 36);
     if (user.value(QLatin1String("hasAvatar")).toBool())
         window->refreshAvatar(id, true, user.value(QLatin1String("avatarVersion")).toInt(), avatar, 36);
     window->makeProfileClickable(avatar, id);
@@ -107,11 +108,12 @@ void addPersonRow(MainWindow *window, QWidget *box, QVBoxLayout *results, const 
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    QLabel *nameLabel = messagescards::plainLabel(name, QStringLiteral("commAuthor"), row);
+    QLabel *nameLabel = messagescards::plainLabel(shownName, QStringLiteral("commAuthor"), row);
     window->makeProfileClickable(nameLabel, id);
     texts->addWidget(nameLabel);
-    texts->addWidget(messagescards::plainLabel(username.isEmpty() ? QString() : QStringLiteral("@") + username,
-                                QStringLiteral("commMeta"), row));
+    texts->addWidget(messagescards::plainLabel(
+        username.isEmpty() ? QString() : QStringLiteral("@") + cutWithEllipsis(username, kShownNameLength),
+        QStringLiteral("commMeta"), row));
     layout->addLayout(texts, 1);
 
     QPushButton *follow = messagescards::ghostButton(followText(user.value(QLatin1String("following")).toBool()), row);
@@ -181,11 +183,12 @@ HitRow privateHit(MainWindow *window, const QJsonObject &hit)
     const QString name = personName(hit.value(QLatin1String("peerName")).toString(),
                                     hit.value(QLatin1String("peerUsername")).toString());
     HitRow row;
-    row.initials = avatarInitials(name);
+    const QString shownName = cutWithEllipsis(name, kShownNameLength);
+    row.initials = avatarInitials(shownName);
     row.userId = peerId;
     row.hasAvatar = hit.value(QLatin1String("peerHasAvatar")).toBool();
     row.avatarVersion = hit.value(QLatin1String("peerAvatarVersion")).toInt();
-    row.title = privateHitTitle(name, hit.value(QLatin1String("fromMe")).toBool());
+    row.title = privateHitTitle(shownName, hit.value(QLatin1String("fromMe")).toBool());
     row.snippet = historySnippet(hit.value(QLatin1String("body")).toString(), hit.value(QLatin1String("kind")).toString());
     row.time = communityTimeText(hit.value(QLatin1String("createdAt")).toString());
     row.buttonText = QStringLiteral("打开");
@@ -199,7 +202,8 @@ HitRow groupHit(MainWindow *window, const QJsonObject &hit)
     const QString group = hit.value(QLatin1String("groupName")).toString().trimmed();
     HitRow row;
     row.initials = groupInitial(group);
-    row.title = groupHitTitle(group, hit.value(QLatin1String("senderName")).toString(),
+    row.title = groupHitTitle(cutWithEllipsis(group, kShownNameLength),
+                              cutWithEllipsis(hit.value(QLatin1String("senderName")).toString(), kShownNameLength),
                               hit.value(QLatin1String("fromMe")).toBool());
     row.snippet = historySnippet(hit.value(QLatin1String("body")).toString(), hit.value(QLatin1String("kind")).toString());
     row.time = communityTimeText(hit.value(QLatin1String("createdAt")).toString());

@@ -1,20 +1,13 @@
 // The messages page: its frame and navigation, opening it, and the refresh
-// that rebuilds its six cards from fresh answers of the service.
+// that fills its six cards (built by the first one) from fresh answers of
+// the service.
 #include "app/mainwindow.h"
 
 #include "app/modal.h"
 #include "messages/inboxsignin.h"
-#include "messages/inboxtexts.h"
 #include "messages/messagelists.h"
 #include "messages/messagescards.h"
-#include "messages/onlinedot.h"
-#include "theme/themepalette.h"
-#include "ui/avatars.h"
-#include "ui/widgets.h"
 
-#include <QHBoxLayout>
-#include <QJsonArray>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -27,78 +20,75 @@ namespace {
 // Which of the two search cards a wiring is for.
 enum class SearchKind { People, History };
 
-// Connects a search card: its button and Return store the trimmed query and
-// search; a stored query is put back into the new box and run once more as
-// soon as the event loop is free, so the last results come back after a
-// refresh. The re-run does nothing when the card was replaced meanwhile.
+void runSearch(MainWindow *window, SearchKind kind, const QString &query)
+{
+    MessagesPageState &s = window->m_messagesState;
+    if (kind == SearchKind::People)
+        window->performMessageSearch(query, s.people.results);
+    else
+        window->performChatHistorySearch(query, s.history.results);
+}
+
+// Connects a search card: its button and Return store the trimmed query of
+// the box and search.
 void wireSearchCard(MainWindow *window, const messagescards::SearchCard &card, SearchKind kind)
 {
     MessagesPageState &state = window->m_messagesState;
-    QPointer<QLineEdit> &current = kind == SearchKind::People ? state.peopleSearchEdit : state.historySearchEdit;
-    QString &stored = kind == SearchKind::People ? state.peopleSearchText : state.historySearchText;
-    current = card.edit;
-
+    (kind == SearchKind::People ? state.peopleSearchEdit : state.historySearchEdit) = card.edit;
     const QPointer<QLineEdit> edit(card.edit);
-    const QPointer<QWidget> results(card.results);
-    auto run = [window, edit, results, kind] {
-        MessagesPageState &s = window->m_messagesState;
-        const QPointer<QLineEdit> &box = kind == SearchKind::People ? s.peopleSearchEdit : s.historySearchEdit;
-        if (!edit || !results || box != edit)
+    auto run = [window, edit, kind] {
+        if (!edit)
             return;
+        MessagesPageState &s = window->m_messagesState;
         QString &query = kind == SearchKind::People ? s.peopleSearchText : s.historySearchText;
         query = edit->text().trimmed();
-        if (kind == SearchKind::People)
-            window->performMessageSearch(query, results);
-        else
-            window->performChatHistorySearch(query, results);
+        runSearch(window, kind, query);
     };
     QObject::connect(card.button, &QPushButton::clicked, window, run);
     QObject::connect(card.edit, &QLineEdit::returnPressed, window, run);
-    if (!stored.isEmpty()) {
-        card.edit->setText(stored);
-        QTimer::singleShot(0, window, run);
-    }
 }
 
-// One followed user in the friends strip: avatar with presence, name below.
-QPushButton *friendButton(MainWindow *window, QWidget *strip, const QJsonObject &user)
+// A stored query runs once more as soon as the event loop is free, so the
+// results show what the refresh may have changed (a follow, say); of
+// refreshes in a row only the latest runs it.
+void rerunStoredSearch(MainWindow *window, SearchKind kind, int generation)
 {
-    const int id = user.value(QLatin1String("id")).toInt();
-    const QString name = personName(user.value(QLatin1String("nickname")).toString(),
-                                    user.value(QLatin1String("username")).toString());
+    MessagesPageState &s = window->m_messagesState;
+    if ((kind == SearchKind::People ? s.peopleSearchText : s.historySearchText).isEmpty())
+        return;
+    QTimer::singleShot(0, window, [window, kind, generation] {
+        MessagesPageState &now = window->m_messagesState;
+        const QString &query = kind == SearchKind::People ? now.peopleSearchText : now.historySearchText;
+        if (generation == now.generation && !query.isEmpty())
+            runSearch(window, kind, query);
+    });
+}
 
-    auto *button = new QPushButton(strip);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFixedSize(58, 92);
-    auto *layout = new QVBoxLayout(button);
-    layout->setContentsMargins(0, 8, 0, 8);
-    layout->setSpacing(4);
-    layout->addStretch(1);
+// The six cards with their placeholders, in the page's order, and the rows
+// of their lists.
+void buildCards(MainWindow *window)
+{
+    MessagesPageState &s = window->m_messagesState;
+    QWidget *content = window->m_messagesContent;
+    s.people = messagescards::buildSearchCard(content, QStringLiteral("找好友"),
+                                              QStringLiteral("输入昵称或用户名，搜到就能关注、私聊"));
+    wireSearchCard(window, s.people, SearchKind::People);
+    s.history = messagescards::buildSearchCard(content, QStringLiteral("聊天记录"),
+                                               QStringLiteral("搜索私聊和群聊里说过的话"));
+    wireSearchCard(window, s.history, SearchKind::History);
+    if (!s.peopleSearchText.isEmpty())
+        s.people.edit->setText(s.peopleSearchText);
+    if (!s.historySearchText.isEmpty())
+        s.history.edit->setText(s.historySearchText);
 
-    auto *avatar = new QLabel(avatarInitials(name), button);
-    avatar->setObjectName(QStringLiteral("commAvatar"));
-    avatar->setFixedSize(40, 40);
-    avatar->setAlignment(Qt::AlignCenter);
-    drawInitialAvatar(avatar, 40, window->m_theme);
-    if (user.value(QLatin1String("hasAvatar")).toBool())
-        window->refreshAvatar(id, true, user.value(QLatin1String("avatarVersion")).toInt(), avatar, 40);
-    attachOnlineDot(avatar, user.value(QLatin1String("online")).toBool(),
-                    themePalette(normalizeThemeId(window->m_theme))[ThemePalette::CARD]);
-    layout->addWidget(avatar, 0, Qt::AlignHCenter);
-
-    auto *label = new QLabel(button);
-    label->setObjectName(QStringLiteral("commMeta"));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setMaximumWidth(56);
-    label->ensurePolished();
-    label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, 56));
-    layout->addWidget(label, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-
-    QObject::connect(button, &QPushButton::clicked, window, [window, id] { window->openUserProfileDialog(id); });
-    return button;
+    s.moderation = messagescards::buildModerationCard(content);
+    QObject::connect(s.moderation.view, &QPushButton::clicked, window, &MainWindow::openNotificationsDialog);
+    s.friends = messagescards::buildFriendsCard(content);
+    s.conversationsCard = messagescards::buildConversationsCard(content);
+    s.groups = messagescards::buildGroupsCard(content);
+    QObject::connect(s.groups.create, &QPushButton::clicked, window, &MainWindow::openCreateGroupDialog);
+    window->m_messagesLayout->addStretch(1);
+    messagelists::attach(window);
 }
 
 }  // namespace
@@ -109,6 +99,7 @@ void MainWindow::buildMessagesPage()
     m_messagesPage = page.page;
     m_messagesContent = page.content;
     m_messagesLayout = page.layout;
+    m_messagesState.pageScroll = page.scroll;
     m_messagesNavStory = page.nav.story;
     m_messagesNavCommunity = page.nav.community;
     m_messagesNavMessages = page.nav.messages;
@@ -169,61 +160,27 @@ void MainWindow::refreshMessagesPage()
 {
     if (!m_messagesLayout || !m_messagesContent)
         return;
-    // The old cards go through the event loop: the row menu that asked for
-    // this refresh may still be handling an event of one of their rows.
-    ui::clearWidgets(m_messagesLayout);
+    // The cards stay; what changed since the last refresh is filled in as
+    // the answers come, and only the rows whose entry changed are made again.
+    MessagesPageState &s = m_messagesState;
+    if (!s.built())
+        buildCards(this);
+    const int generation = ++s.generation;
     refreshMessageBadge();
-
-    const messagescards::SearchCard people = messagescards::buildSearchCard(
-        m_messagesContent, QStringLiteral("找好友"), QStringLiteral("输入昵称或用户名，搜到就能关注、私聊"));
-    wireSearchCard(this, people, SearchKind::People);
-
-    const messagescards::SearchCard history = messagescards::buildSearchCard(
-        m_messagesContent, QStringLiteral("聊天记录"), QStringLiteral("搜索私聊和群聊里说过的话"));
-    wireSearchCard(this, history, SearchKind::History);
-
-    const messagescards::ModerationCard moderation = messagescards::buildModerationCard(m_messagesContent);
-    connect(moderation.view, &QPushButton::clicked, this, &MainWindow::openNotificationsDialog);
-
-    QWidget *friends = messagescards::buildFriendsCard(m_messagesContent);
-    QWidget *conversations = messagescards::buildConversationsCard(m_messagesContent);
-    const messagescards::GroupsCard groups = messagescards::buildGroupsCard(m_messagesContent);
-    connect(groups.create, &QPushButton::clicked, this, &MainWindow::openCreateGroupDialog);
-    m_messagesLayout->addStretch(1);
+    rerunStoredSearch(this, SearchKind::People, generation);
+    rerunStoredSearch(this, SearchKind::History, generation);
 
     if (!m_community)
         return;
-    const QPointer<QWidget> moderationCard(moderation.card);
-    m_community->fetchNotifications([this, moderationCard](bool ok, const QJsonObject &reply, const QString &) {
-        if (!ok || !moderationCard)
+    m_community->fetchNotifications([this, generation](bool ok, const QJsonObject &reply, const QString &) {
+        MessagesPageState &now = m_messagesState;
+        if (!ok || generation != now.generation)
             return;
         m_moderationUnread = std::max(0, reply.value(QLatin1String("unread")).toInt());
-        messagescards::showModerationUnread(moderationCard, m_moderationUnread);
+        messagescards::showModerationUnread(now.moderation.card, m_moderationUnread);
         refreshMessageBadge();
     });
-
-    const QPointer<QWidget> friendsCard(friends);
-    m_community->fetchFollowing([this, friendsCard](bool ok, const QJsonObject &reply, const QString &) {
-        QHBoxLayout *strip = ok && friendsCard ? messagescards::friendsStrip(friendsCard) : nullptr;
-        if (!strip)
-            return;
-        QWidget *stripWidget = strip->parentWidget();
-        while (QLayoutItem *item = strip->takeAt(0)) {
-            if (QWidget *widget = item->widget())
-                widget->deleteLater();
-            delete item;
-        }
-        const QJsonArray users = reply.value(QLatin1String("users")).toArray();
-        if (users.isEmpty())
-            messagescards::addNote(strip, stripWidget, QStringLiteral("还没有关注的人"), false);
-        for (const QJsonValue &value : users) {
-            const QJsonObject user = value.toObject();
-            if (user.value(QLatin1String("id")).toInt() > 0)
-                strip->addWidget(friendButton(this, stripWidget, user));
-        }
-        strip->addStretch(1);
-    });
-
-    m_community->fetchConversations(messagelists::conversationListBuilder(this, conversations));
-    m_community->fetchGroups(messagelists::groupListBuilder(this, groups.card));
+    m_community->fetchFollowing(messagelists::friendsAnswer(this, generation));
+    m_community->fetchConversations(messagelists::conversationListAnswer(this, generation));
+    m_community->fetchGroups(messagelists::groupListAnswer(this, generation));
 }

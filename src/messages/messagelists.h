@@ -3,15 +3,22 @@
 #include "services/communityclient.h"
 
 class MainWindow;
-class QWidget;
 
-// The answer handlers that fill the last two cards of the messages page with
-// the private conversations and the groups, pinned ones first, then newest
-// first. Each holds a guarded pointer to its card and does nothing once the
-// card has been replaced by a later refresh.
+// The private conversations and the groups in the last two cards of the
+// messages page, pinned ones first, then newest first, and the friends strip
+// of the fourth card. Their rows exist only around the view (ui::LazyRows);
+// an answer updates them in place, making again only the rows whose entry
+// changed.
 namespace messagelists {
 
-JsonCallback conversationListBuilder(MainWindow *window, QWidget *card);
-JsonCallback groupListBuilder(MainWindow *window, QWidget *card);
+// Sets up the rows of the two lists and the strip in the cards the first
+// refresh built.
+void attach(MainWindow *window);
+
+// The answer handlers of one refresh: each does nothing unless it belongs to
+// the latest refresh of the page.
+JsonCallback conversationListAnswer(MainWindow *window, int generation);
+JsonCallback groupListAnswer(MainWindow *window, int generation);
+JsonCallback friendsAnswer(MainWindow *window, int generation);
 
 }  // namespace messagelists

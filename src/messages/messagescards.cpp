@@ -117,6 +117,29 @@ QLabel *addNote(QBoxLayout *layout, QWidget *parent, const QString &text, bool w
     return note;
 }
 
+void setListNote(QBoxLayout *layout, const QString &text)
+{
+    if (!layout)
+        return;
+    for (int i = layout->count() - 1; i >= 0; --i) {
+        QWidget *widget = layout->itemAt(i)->widget();
+        if (widget && widget->objectName() == QLatin1String("meEmpty")) {
+            delete layout->takeAt(i);
+            widget->hide();
+            widget->deleteLater();
+        }
+    }
+    if (text.isEmpty())
+        return;
+    const bool across = layout->direction() == QBoxLayout::LeftToRight;
+    QLabel *note = addNote(nullptr, layout->parentWidget(), text, !across);
+    if (across)
+        layout->insertWidget(0, note, 0, Qt::AlignVCenter);
+    else
+        layout->insertWidget(0, note);
+    note->show();
+}
+
 SearchCard buildSearchCard(QWidget *content, const QString &captionText, const QString &placeholder)
 {
     SearchCard c;
@@ -187,13 +210,16 @@ void showModerationUnread(QWidget *card, int count)
     pill->setVisible(count > 0);
 }
 
-QWidget *buildFriendsCard(QWidget *content)
+FriendsCard buildFriendsCard(QWidget *content)
 {
+    FriendsCard c;
     QWidget *card = newCard(content);
+    c.card = card;
     auto *layout = verticalCard(card, 8);
     layout->addWidget(caption(QStringLiteral("好友"), card));
 
     auto *scroll = new QScrollArea(card);
+    c.scroll = scroll;
     scroll->setFixedHeight(96);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -211,7 +237,8 @@ QWidget *buildFriendsCard(QWidget *content)
     stripLayout->addStretch(1);
     scroll->setWidget(strip);
     layout->addWidget(scroll);
-    return card;
+    c.strip = stripLayout;
+    return c;
 }
 
 QHBoxLayout *friendsStrip(QWidget *card)

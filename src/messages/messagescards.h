@@ -14,8 +14,8 @@ class QVBoxLayout;
 class QWidget;
 
 // The widgets of the messages page, without any data or service: the page's
-// frame, built once, and its six cards, built again by every refresh. The
-// look comes from the application style sheet through the object names.
+// frame, built once, and its six cards, built by the first refresh. The look
+// comes from the application style sheet through the object names.
 namespace messagescards {
 
 // The page: header ("消息" with its subtitle), the scroll area whose content
@@ -40,6 +40,10 @@ QPushButton *ghostButton(const QString &text, QWidget *parent);
 
 // A "meEmpty" note added to the layout; its text is shown as plain text.
 QLabel *addNote(QBoxLayout *layout, QWidget *parent, const QString &text, bool wordWrap);
+// The list's one note: every "meEmpty" label of the layout goes (deleted
+// later); a non-empty text comes back as the first item, word-wrapped or
+// centred across as the list runs down or sideways.
+void setListNote(QBoxLayout *layout, const QString &text);
 
 // Cards 1 and 2: a caption, a search box with its "搜索" button and a hidden
 // results box with a vertical layout.
@@ -63,7 +67,13 @@ ModerationCard buildModerationCard(QWidget *content);
 void showModerationUnread(QWidget *card, int count);
 
 // Card 4: the friends strip with its placeholder.
-QWidget *buildFriendsCard(QWidget *content);
+struct FriendsCard
+{
+    QWidget *card = nullptr;
+    QScrollArea *scroll = nullptr;  // scrolls the strip sideways
+    QHBoxLayout *strip = nullptr;   // the layout of "friendsStrip": the placeholder, then a stretch
+};
+FriendsCard buildFriendsCard(QWidget *content);
 // The layout of the card's "friendsStrip"; null when the card has none.
 QHBoxLayout *friendsStrip(QWidget *card);
 

@@ -290,7 +290,7 @@ void TestCommunityCards::userCardFollows()
     f.waitForFeed();
     QWidget *card = w.m_feedPage.relatedUsersBox->findChild<QWidget *>(QStringLiteral("communityCard"));
     QVERIFY(card);
-    QCOMPARE(card->parent(), w.m_feedPage.relatedUsersBox);
+    QVERIFY(w.m_feedPage.relatedUsersBox->isAncestorOf(card));
     const int generation = w.m_feedPage.feedGeneration;
     QPushButton *follow = f.followButton(card);
     follow->click();

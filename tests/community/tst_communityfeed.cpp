@@ -1,10 +1,13 @@
 // The community page against the fake service: the three filters and their
 // counts, searches for posts and users, leaving a search, empty and failed
 // feeds, answers that arrive late or twice, the search box's suggestions,
-// and restoring the scroll value.
+// restoring the scroll value, cards that exist only around the view and are
+// updated in place, and answers of hostile sizes.
 
 #include "community/communityfixture.h"
 #include "community/searchsuggestions.h"
+#include "support/turnwatch.h"
+#include "ui/lazyrows.h"
 
 #include <QAbstractItemView>
 #include <QInputMethodEvent>
@@ -57,6 +60,10 @@ private slots:
     void scrollIsRestored_data();
     void scrollIsRestored();
     void manyPostsAndAHostileAnswer();
+    void hostileSizesAreBounded_data();
+    void hostileSizesAreBounded();
+    void refreshUpdatesCardsInPlace();
+    void scrollingBuildsTheCardsInView();
     void windowClosedWhileTheFeedHangs();
 
 private:
@@ -189,8 +196,8 @@ void TestCommunityFeed::filtersLoadTheirFeeds()
         for (QPushButton *other : {c.tabRecommended, c.tabNewest, c.tabFavorites})
             QCOMPARE(other->isChecked(), other == tabButton);
         QVERIFY(c.searchBackButton->isHidden());
-        // The closing stretch follows the cards.
-        QCOMPARE(c.feedLayout->count(), titles.size() + 1);
+        // The cards stand between the two spacers of the rows not made.
+        QCOMPARE(c.feedLayout->count(), titles.size() + 2);
     }
 }
 
@@ -592,7 +599,10 @@ void TestCommunityFeed::manyPostsAndAHostileAnswer()
         f.service->addPost(alice, QStringLiteral("帖子 %1").arg(i), QString(2000, QChar(u'字')));
     MainWindow &w = f.signIn(alice);
     CommunityPage &c = w.m_feedPage;
-    QCOMPARE(f.cards().size(), 200);
+    // Every post is read; only the cards around the view are built.
+    QCOMPARE(c.feedPosts.size(), 200);
+    QVERIFY(!f.cards().isEmpty());
+    QVERIFY2(f.cards().size() < 40, qPrintable(QString::number(f.cards().size())));
     QCOMPARE(c.feedSummary->text(), QStringLiteral("200 篇作品 · 关注 0 人"));
     QCOMPARE(f.cards().first()->findChild<QLabel *>(QStringLiteral("commBody"))->text().size(), 151);
 
@@ -620,6 +630,122 @@ void TestCommunityFeed::manyPostsAndAHostileAnswer()
     f.waitForFeed();
     QVERIFY(f.cards().isEmpty());
     QCOMPARE(c.feedStatus->text(), QStringLiteral("社区还没有内容。发第一条帖子，或者分享一段自己的故事。"));
+}
+
+void TestCommunityFeed::hostileSizesAreBounded_data()
+{
+    QTest::addColumn<int>("posts");
+    QTest::addColumn<int>("bodyLength");  // of each title and body
+    QTest::addColumn<int>("nameLength");  // of each author name, tag and level title
+    QTest::addColumn<int>("read");
+    QTest::newRow("10,000 posts") << 10000 << 40 << 20 << 500;
+    QTest::newRow("30 posts of 200,000 characters") << 30 << 200000 << 1000 << 30;
+}
+
+void TestCommunityFeed::hostileSizesAreBounded()
+{
+    QFETCH(int, posts);
+    QFETCH(int, bodyLength);
+    QFETCH(int, nameLength);
+    QFETCH(int, read);
+    const int alice = f.service->addUser(QStringLiteral("alice"), QStringLiteral("secret1"), QStringLiteral("阿丽"));
+    MainWindow &w = f.signIn(alice);
+    CommunityPage &c = w.m_feedPage;
+    const QString body = QString(bodyLength, QChar(u'雨'));
+    const QString name = QString(nameLength, QChar(u'名'));
+    QJsonArray list;
+    for (int i = 0; i < posts; ++i)
+        list.append(QJsonObject{{"id", 100 + i}, {"authorId", 7}, {"author", name}, {"title", body}, {"body", body},
+                                {"tag", name}, {"authorLevelTitle", name}});
+    f.service->scriptOnce("GET", QStringLiteral("/api/posts"), CommunityFixture::answer({{"posts", list}}));
+
+    TurnWatch watch;
+    c.refreshButton->click();
+    f.waitForFeed();
+    QTest::qWait(50);
+    // Loose: without the bounds this took 5.8 s and 2.0 s.
+    QVERIFY2(watch.longestMs() < 1500, qPrintable(QString::number(watch.longestMs())));
+
+    QCOMPARE(c.feedPosts.size(), read);
+    QCOMPARE(c.feedPosts.first().id, 100);
+    QCOMPARE(c.feedPosts.last().id, 100 + read - 1);
+    QVERIFY(!f.cards().isEmpty());
+    QVERIFY(f.cards().size() < 40);
+    QVERIFY(c.communityFeed->findChildren<QWidget *>().size() < 800);
+    // What a card shows is cut; what the feed keeps is not.
+    const auto cut = [](const QString &text) { return text.size() > 200 ? text.left(200) + QStringLiteral("…") : text; };
+    QWidget *card = f.cards().first();
+    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("commTitle"))->text(), cut(body));
+    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("commAuthor"))->text(), cut(name));
+    QCOMPARE(card->findChild<QLabel *>(QStringLiteral("commTag"))->text(), cut(name));
+    QVERIFY(card->findChild<QLabel *>(QStringLiteral("commBody"))->text().size() <= 151);
+    QCOMPARE(c.feedPosts.first().body.size(), bodyLength);
+    QCOMPARE(c.feedPosts.first().author.size(), nameLength);
+}
+
+void TestCommunityFeed::refreshUpdatesCardsInPlace()
+{
+    seedWorld();
+    MainWindow &w = f.signIn(m_alice);
+    CommunityPage &c = w.m_feedPage;
+    const QPointer<QWidget> shop = f.card(QStringLiteral("旧书店"));
+    const QPointer<QWidget> letter = f.card(QStringLiteral("雨夜来信"));
+    QVERIFY(shop && letter);
+    const int made = c.feedRows->madeCount();
+
+    // The same feed again, one post liked by someone meanwhile: that card
+    // alone is built again.
+    f.service->setLike(m_bob, m_rainPost, true);
+    c.refreshButton->click();
+    QVERIFY(c.feedLoading);
+    QCOMPARE(f.card(QStringLiteral("旧书店")), shop.data());  // kept while the answer is out
+    f.waitForFeed();
+    QTest::qWait(20);
+    QCOMPARE(f.card(QStringLiteral("旧书店")), shop.data());
+    QTRY_VERIFY(!letter);
+    QCOMPARE(f.named(f.card(QStringLiteral("雨夜来信")), "commLike")->text(), QStringLiteral("♡ 1"));
+    QCOMPARE(c.feedRows->madeCount(), made + 1);
+
+    // A card whose button was used is built again by the next answer.
+    f.named(f.card(QStringLiteral("旧书店")), "commFav")->click();
+    QTRY_COMPARE(f.named(f.card(QStringLiteral("旧书店")), "commFav")->text(), QStringLiteral("★ 已收藏"));
+    c.refreshButton->click();
+    f.waitForFeed();
+    QTRY_VERIFY(!shop);
+    QCOMPARE(f.named(f.card(QStringLiteral("旧书店")), "commFav")->text(), QStringLiteral("★ 已收藏"));
+
+    // Another feed starts empty while its answer is out.
+    c.tabNewest->click();
+    QVERIFY(f.cards().isEmpty());
+    f.waitForFeed();
+    QCOMPARE(f.cardTitles().size(), 3);
+}
+
+void TestCommunityFeed::scrollingBuildsTheCardsInView()
+{
+    const int alice = f.service->addUser(QStringLiteral("alice"), QStringLiteral("secret1"), QStringLiteral("阿丽"));
+    for (int i = 0; i < 150; ++i)
+        f.service->addPost(alice, QStringLiteral("帖子 %1").arg(i), QString(20 + i % 7 * 40, QChar(u'字')));
+    MainWindow &w = f.signIn(alice);
+    CommunityPage &c = w.m_feedPage;
+    QScrollBar *bar = c.feedScroll->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 10000);
+    QWidget *viewport = c.feedScroll->viewport();
+    for (int step = 0; step < 200 && bar->value() < bar->maximum(); ++step) {
+        bar->setValue(bar->value() + viewport->height() / 2);
+        // The view shows cards at once, before the event loop runs again.
+        const QRect view(QPoint(0, 0), viewport->size());
+        int covered = 0;
+        for (QWidget *card : f.cards()) {
+            const QRect shown = QRect(card->mapTo(viewport, QPoint(0, 0)), card->size()).intersected(view);
+            covered += shown.height();
+        }
+        QVERIFY2(covered > viewport->height() / 2, qPrintable(QString::number(covered)));
+        QVERIFY(f.cards().size() < 40);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(f.cardTitles().last(), QStringLiteral("帖子 0"));
 }
 
 void TestCommunityFeed::windowClosedWhileTheFeedHangs()

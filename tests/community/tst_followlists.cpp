@@ -1,13 +1,17 @@
 // The follow lists: reading the service's list form, and the two dialogs
 // against the fake service with their counts, empty and failure texts, the
-// cards, profile clicks that replace the list, and late answers.
+// cards, profile clicks that replace the list, late answers, and a list of a
+// hostile size whose cards exist only around the view.
 
 #include "community/communityfixture.h"
 #include "community/followlists.h"
+#include "support/turnwatch.h"
 #include "ui/avatars.h"
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 
 namespace {
@@ -63,6 +67,7 @@ private slots:
     void profileClickReplacesTheList();
     void chatLeavesTheListOpen();
     void answerAfterTheListClosed();
+    void hugeListIsBounded();
 
 private:
     // Opens the list; inside it waits until the header shows a count, then runs `inside`.
@@ -361,5 +366,41 @@ void TestFollowLists::answerAfterTheListClosed()
     QVERIFY(f.seen.size() == 1);  // the list itself
 }
 
+void TestFollowLists::hugeListIsBounded()
+{
+    QJsonArray users;
+    for (int i = 0; i < 100000; ++i)
+        users.append(QJsonObject{{"id", 1000 + i},
+                                 {"nickname", i == 0 ? QString(5000, QChar(u'长')) : QStringLiteral("粉丝%1").arg(i)},
+                                 {"username", QStringLiteral("fan%1").arg(i)}});
+    f.service->scriptOnce("GET", QStringLiteral("/api/me/followers"),
+                          CommunityFixture::answer({{"users", users}}));
+    f.signIn(m_alice);
+    TurnWatch watch;
+    openList(true, [&](QDialog *d) {
+        // Loose: every card was built before.
+        QVERIFY2(watch.longestMs() < 3000, qPrintable(QString::number(watch.longestMs())));
+        QCOMPARE(headerOf(d)->text(), QStringLiteral("关注我的 · 100000"));
+        QVERIFY(!cardsOf(d).isEmpty());
+        QVERIFY(cardsOf(d).size() < 60);
+        // A long name is cut where it shows.
+        const QString first = CommunityFixture::label(cardsOf(d).first(), "commAuthor")->text();
+        QCOMPARE(first, QString(200, QChar(u'长')) + QStringLiteral("…"));
+
+        // The list ends with the last user it read; the cards there are made as it scrolls.
+        QScrollBar *bar = d->findChild<QScrollArea *>()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 2000 * 40);
+        bar->setValue(bar->maximum());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList names;
+        for (QWidget *card : cardsOf(d))
+            names.append(CommunityFixture::label(card, "commAuthor")->text());
+        QVERIFY(names.contains(QStringLiteral("粉丝1999")));
+        QVERIFY(!names.contains(QStringLiteral("粉丝2000")));
+        QVERIFY(cardsOf(d).size() < 60);
+    });
+}
+
 LOOMERY_TEST_MAIN(TestFollowLists)
 #include "tst_followlists.moc"
+

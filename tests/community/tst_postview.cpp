@@ -343,10 +343,13 @@ void TestPostView::answerAfterTheViewClosedChangesNothing()
     // The feed listed the post again before the answers came; they must not touch it.
     QTRY_COMPARE_WITH_TIMEOUT(*likeAnswers, 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(*favAnswers, 1, 10000);
-    // The view's late picture; the new card shows the picture kept from the
-    // first card, without asking again.
+    // The view's late picture; the card, whose post the new list did not
+    // change, stays with the picture it has (and a card made again would
+    // take it from the kept pictures without asking again).
     QTRY_COMPARE_WITH_TIMEOUT(*imageAnswers, 1, 10000);
     QTest::qWait(20);
+    QCOMPARE(CommunityFixture::label(f.card(QStringLiteral("配图帖")), "commPostImage"), cardPicture);
+    QVERIFY(!cardPicture->pixmap().isNull());
     const CommunityPost *post = w.m_feedPage.findPost(pictured);
     QVERIFY(post);
     QCOMPARE(post->likes, 0);

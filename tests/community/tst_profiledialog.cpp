@@ -271,6 +271,12 @@ void TestProfileDialog::recordEdgeCases_data()
                                         << "Lv.3 新手"
                                         << "#123456"
                                         << "@bob · 加入于 2024-05-01";
+    const QString huge(100000, QChar(u'长'));
+    QTest::newRow("names of 100,000 characters are cut where they show")
+        << with({{"nickname", huge}, {"username", huge}, {"levelTitle", huge}})
+        << QString(200, QChar(u'长')) + QStringLiteral("…") << "长"
+        << QStringLiteral("Lv.3 ") + QString(200, QChar(u'长')) + QStringLiteral("…") << "#123456"
+        << QStringLiteral("@") + QString(200, QChar(u'长')) + QStringLiteral("… · 加入于 2024-05-01");
 }
 
 void TestProfileDialog::recordEdgeCases()

@@ -2,10 +2,14 @@
 // requests of a refresh and what late answers may still change, the stored
 // searches, the conversation and group lists with the row menu, the friends
 // strip, the moderation card, both searches, plain text for outside texts,
-// and a long conversation list.
+// long lists whose rows exist only around the view and are updated in place,
+// answers of hostile sizes, and the rows through a theme switch.
 
 #include "inboxwindow.h"
 #include "messages/chatsettings.h"
+#include "support/turnwatch.h"
+#include "theme/themepalette.h"
+#include "ui/lazyrows.h"
 
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -13,6 +17,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTextDocument>
@@ -25,6 +30,19 @@ using namespace inbox;
 namespace {
 
 enum Card { PeopleCard, HistoryCard, ModerationCard, FriendsCard, ConversationsCard, GroupsCard };
+
+// The window shown on the messages page: rows exist only where they can be seen.
+void showPage(MainWindow &window)
+{
+    window.resize(1000, 900);
+    window.show();
+    window.m_ui->stack->setCurrentWidget(window.m_messagesPage);
+}
+
+QScrollArea *pageScroll(MainWindow &window)
+{
+    return window.m_messagesState.pageScroll;
+}
 
 QDateTime at(int minutes)
 {
@@ -132,6 +150,9 @@ private slots:
     void onlyTheLatestSearchAnswerShows();
     void serviceTextsShowAsPlainText();
     void thousandsOfConversations();
+    void oneChangedConversationRemakesOneRow();
+    void hostileListSizesAreBounded();
+    void rowsFollowTheThemeAndLeaveWithThePage();
 
 private:
     // Opens the page signed in as `me` and waits for every answer.
@@ -180,6 +201,8 @@ modal::Answer TestMessagesPage::answer(const modal::Request &request)
 void TestMessagesPage::openPage(MainWindow &window, int me)
 {
     signIn(window, *m_service, me);
+    window.resize(1000, 900);
+    window.show();
     window.openMessagesPage();
     QCOMPARE(window.m_ui->stack->currentWidget(), window.m_messagesPage);
     QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 15000);
@@ -267,11 +290,10 @@ void TestMessagesPage::openRefreshesMarksReadAndRefreshesAgain()
     QCOMPARE(sorted(requests.mid(4)), sorted(cardRequests));
     QCOMPARE(m_service->unreadNotifications(m_alice), 0);
 
+    // The cards stay through the refreshes; their contents follow the answers.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QList<QWidget *> second = cards(window);
-    QCOMPARE(second.size(), 6);
-    for (QWidget *card : first)
-        QVERIFY(!second.contains(card));
+    QCOMPARE(second, first);
     QVERIFY(child(second[ModerationCard], "notifyUnread")->isHidden());
     QCOMPARE(window.m_moderationUnread, 0);
 }
@@ -282,7 +304,7 @@ void TestMessagesPage::secondRefreshLeavesTheFirstsAnswersUnused()
     m_service->sendMessage(m_bob, m_alice, QStringLiteral("新的"));
     MainWindow window;
     signIn(window, *m_service, m_alice);
-    window.m_ui->stack->setCurrentWidget(window.m_messagesPage);
+    showPage(window);
 
     // The first refresh's answers are slow and say something else.
     auto slow = [&](const QString &path, const QJsonObject &body) {
@@ -348,19 +370,25 @@ void TestMessagesPage::storedQueryComesBackAfterARefresh()
              QStringLiteral("阿博"));
     QCOMPARE(searches(), 1);
 
-    // Text typed but not searched gives way to the stored query. Two
-    // refreshes in a row re-run the search once, in the latest card.
+    // Text typed but not searched stays in the box; the results are those of
+    // the stored query again. Two refreshes in a row re-run the search once.
     editOf(searchCard)->setText(QStringLiteral("没搜过"));
     window.refreshMessagesPage();
     window.refreshMessagesPage();
     QWidget *latest = cards(window)[card];
-    QCOMPARE(editOf(latest)->text(), QStringLiteral("阿博"));
+    QCOMPARE(latest, searchCard);
+    QCOMPARE(editOf(latest)->text(), QStringLiteral("没搜过"));
     QCOMPARE(card == PeopleCard ? window.m_messagesState.peopleSearchEdit.data()
                                 : window.m_messagesState.historySearchEdit.data(),
              editOf(latest));
-    QTRY_VERIFY(!resultRows(latest).isEmpty());
     QTRY_VERIFY(allAnswered(window));
+    QTRY_VERIFY(!resultRows(latest).isEmpty());
     QCOMPARE(searches(), 2);
+    QString lastQuery;
+    for (const auto &request : m_service->requests())
+        if (request.path == path)
+            lastQuery = request.queryItems().queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+    QCOMPARE(lastQuery, QStringLiteral("阿博"));
     QVERIFY(!resultsOf(latest)->isHidden());
 }
 
@@ -570,7 +598,7 @@ void TestMessagesPage::emptyAndFailedAnswers()
              QStringList{"还没有私聊。点好友头像看主页，再从主页点「聊天」开始。"});
     QCOMPARE(notesOf(child(now[GroupsCard], "groupList")), QStringList{"还没有群聊。从关注和粉丝里拉人，一起聊。"});
 
-    // Failures: the service's text in the list; the strip keeps its placeholder.
+    // Failures: the service's text in the list; the strip keeps what it showed.
     m_service->scriptOnce("GET", QStringLiteral("/api/messages/conversations"),
                           FakeHttpServer::jsonReply(500, {{"ok", false}, {"error", "私聊列表坏了"}}));
     m_service->scriptOnce("GET", QStringLiteral("/api/me/following"), FakeHttpServer::jsonReply(503, {}));
@@ -581,7 +609,7 @@ void TestMessagesPage::emptyAndFailedAnswers()
     QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 15000);
     now = cards(window);
     QCOMPARE(notesOf(child(now[ConversationsCard], "convList")), QStringList{"私聊列表坏了"});
-    QCOMPARE(notesOf(child(now[FriendsCard], "friendsStrip")), QStringList{"关注一些人，这里就会出现好友"});
+    QCOMPARE(notesOf(child(now[FriendsCard], "friendsStrip")), QStringList{"还没有关注的人"});
     QCOMPARE(notesOf(child(now[GroupsCard], "groupList")), QStringList{"社区服务返回了 502"});
 }
 
@@ -698,11 +726,13 @@ void TestMessagesPage::followFailureOffersRetry()
     QCOMPARE(tip.toPlainText(), QStringLiteral("<b>关注失败</b>"));
     QVERIFY(!m_service->isFollowing(m_alice, m_bob));
 
-    // Retrying follows; the page is rebuilt and the search runs again.
+    // Retrying follows; the page is refreshed and the search runs again.
+    const QPointer<QWidget> oldRow = resultRows(people).at(0);
     follow->click();
     QTRY_VERIFY(m_service->isFollowing(m_alice, m_bob));
-    QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window) && cards(window)[PeopleCard] != people, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window) && !oldRow, 15000);
     QWidget *fresh = cards(window)[PeopleCard];
+    QCOMPARE(fresh, people);
     QTRY_COMPARE(resultRows(fresh).size(), 1);
     QVERIFY(buttonNamed(resultRows(fresh).at(0), QStringLiteral("已关注")));
     QTRY_VERIFY(labelTexts(child(cards(window)[FriendsCard], "friendsStrip")).contains(QStringLiteral("阿博")));
@@ -835,14 +865,170 @@ void TestMessagesPage::thousandsOfConversations()
     QSettings().setValue(chatLocalKey(QStringLiteral("pin"), m_alice, peers.first()), true);
     MainWindow window;
     signIn(window, *m_service, m_alice);
-    window.m_ui->stack->setCurrentWidget(window.m_messagesPage);
+    showPage(window);
     window.refreshMessagesPage();
     QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 60000);
-    const QStringList names = rowNames(cards(window)[ConversationsCard]);
-    QCOMPARE(names.size(), 1500);
-    QCOMPARE(names.at(0), QStringLiteral("用户0"));     // pinned
-    QCOMPARE(names.at(1), QStringLiteral("用户1499"));  // then the newest
-    QCOMPARE(names.last(), QStringLiteral("用户1"));
+    const MessagesPageState &s = window.m_messagesState;
+    QCOMPARE(s.conversationEntries.size(), 1500);
+    QCOMPARE(s.conversationEntries.at(0).entry.displayName(), QStringLiteral("用户0"));     // pinned
+    QCOMPARE(s.conversationEntries.at(1).entry.displayName(), QStringLiteral("用户1499"));  // then the newest
+    QCOMPARE(s.conversationEntries.last().entry.displayName(), QStringLiteral("用户1"));
+
+    // Only the rows around the view exist, in the list's order.
+    QStringList names = rowNames(cards(window)[ConversationsCard]);
+    QVERIFY(names.size() > 3);
+    QVERIFY2(names.size() < 60, qPrintable(QString::number(names.size())));
+    QCOMPARE(names.mid(0, 2), (QStringList{"用户0", "用户1499"}));
+    QVERIFY(window.m_messagesContent->findChildren<QWidget *>().size() < 1000);
+
+    // Half way down the list: its rows are there at once, the column as long as before.
+    QScrollBar *bar = pageScroll(window)->verticalScrollBar();
+    const int length = bar->maximum();
+    QVERIFY(length > 1500 * 60);
+    ui::LazyRows *rows = s.conversationRows;
+    const int middle = 750;
+    bar->setValue(rows->offsetOf(middle) + s.conversationsCard->findChild<QWidget *>(QStringLiteral("convList"))
+                                               ->mapTo(window.m_messagesContent, QPoint(0, 0))
+                                               .y());
+    QVERIFY(rows->firstMade() <= middle && rows->lastMade() > middle);
+    QCOMPARE(rows->rowAt(middle)->property("chatNickname").toString(),
+             s.conversationEntries.at(middle).entry.displayName());
+    QCOMPARE(rows->rowAt(middle)->mapTo(pageScroll(window)->viewport(), QPoint(0, 0)).y(), 0);
+    QVERIFY(std::abs(bar->maximum() - length) < 60 * 10);
+    names = rowNames(cards(window)[ConversationsCard]);
+    QVERIFY(names.size() < 60);
+}
+
+void TestMessagesPage::oneChangedConversationRemakesOneRow()
+{
+    QList<int> peers;
+    for (int i = 0; i < 300; ++i) {
+        const int id = m_service->addUser(QStringLiteral("user%1").arg(i), QStringLiteral("secret1"),
+                                          QStringLiteral("用户%1").arg(i));
+        m_service->setNow(at(i));
+        m_service->sendMessage(id, m_alice, QStringLiteral("第 %1 条").arg(i));
+        peers.append(id);
+    }
+    MainWindow window;
+    openPage(window, m_alice);
+    ui::LazyRows *rows = window.m_messagesState.conversationRows;
+    const QList<QWidget *> before = listRows(cards(window)[ConversationsCard]);
+    QCOMPARE(before.first()->property("chatNickname").toString(), QStringLiteral("用户299"));
+    int made = rows->madeCount();
+
+    // Nothing changed: no row is made.
+    window.refreshMessagesPage();
+    QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 15000);
+    QCOMPARE(rows->madeCount(), made);
+    QCOMPARE(listRows(cards(window)[ConversationsCard]), before);
+
+    // One conversation gets a message and moves to the top: its row alone is made.
+    m_service->setNow(at(1000));
+    m_service->sendMessage(peers.at(100), m_alice, QStringLiteral("新消息"));
+    window.refreshMessagesPage();
+    QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 15000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(rows->madeCount(), made + 1);
+    const QList<QWidget *> after = listRows(cards(window)[ConversationsCard]);
+    QCOMPARE(after.first()->property("chatNickname").toString(), QStringLiteral("用户100"));
+    QVERIFY(labelTexts(after.first()).contains(QStringLiteral("新消息")));
+    QCOMPARE(after.at(1), before.at(0));
+
+    // A pin from the row menu makes that row again, at the top.
+    made = rows->madeCount();
+    m_menuChoice = QStringLiteral("置顶会话");
+    QWidget *target = after.at(3);
+    const QString pinned = target->property("chatNickname").toString();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(8, 8), target->mapToGlobal(QPoint(8, 8)));
+    QCoreApplication::sendEvent(target, &event);
+    QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 15000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(rows->madeCount(), made + 1);
+    QCOMPARE(listRows(cards(window)[ConversationsCard]).first()->property("chatNickname").toString(), pinned);
+}
+
+void TestMessagesPage::hostileListSizesAreBounded()
+{
+    // 100,000 of each, as a hostile service may send.
+    QJsonArray people;
+    QJsonArray rooms;
+    for (int i = 0; i < 100000; ++i) {
+        people.append(QJsonObject{{"user", QJsonObject{{"id", 1000 + i}, {"nickname", QStringLiteral("人%1").arg(i)}}},
+                                  {"lastBody", "在吗"},
+                                  {"lastAt", at(100000 - i).toString(Qt::ISODate)}});
+        rooms.append(QJsonObject{{"id", 1000 + i}, {"name", QStringLiteral("群%1").arg(i)}});
+    }
+    QJsonArray following;
+    for (int i = 0; i < 5000; ++i)
+        following.append(QJsonObject{{"id", 1000 + i}, {"nickname", QString(300, QChar(u'长'))}});
+    MainWindow window;
+    signIn(window, *m_service, m_alice);
+    showPage(window);
+    window.refreshMessagesPage();
+    QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 15000);
+    const int idle = int(window.findChildren<QWidget *>().size());
+
+    m_service->scriptOnce("GET", QStringLiteral("/api/messages/conversations"),
+                          FakeHttpServer::jsonReply(200, {{"ok", true}, {"conversations", people}}));
+    for (int i = 0; i < 2; ++i)  // the card's and the badge's
+        m_service->scriptOnce("GET", QStringLiteral("/api/groups"),
+                              FakeHttpServer::jsonReply(200, {{"ok", true}, {"groups", rooms}}));
+    m_service->scriptOnce("GET", QStringLiteral("/api/me/following"),
+                          FakeHttpServer::jsonReply(200, {{"ok", true}, {"users", following}}));
+    TurnWatch watch;
+    window.refreshMessagesPage();
+    QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 30000);
+    QTest::qWait(50);
+    // Loose: before the bounds this froze the window for over a minute.
+    QVERIFY2(watch.longestMs() < 3000, qPrintable(QString::number(watch.longestMs())));
+
+    const MessagesPageState &s = window.m_messagesState;
+    QCOMPARE(s.conversationEntries.size(), 2000);
+    QCOMPARE(s.conversationEntries.last().entry.displayName(), QStringLiteral("人1999"));
+    QCOMPARE(s.groupEntries.size(), 1000);
+    QCOMPARE(s.friendEntries.size(), 2000);
+    QVERIFY(!rowNames(cards(window)[ConversationsCard]).isEmpty());
+    const int widgets = int(window.findChildren<QWidget *>().size());
+    QVERIFY2(widgets < idle + 1500, qPrintable(QStringLiteral("%1 at rest, %2 now").arg(idle).arg(widgets)));
+    // A long name is cut where it shows, and kept whole for the chat.
+    QPushButton *first = nullptr;
+    for (QWidget *widget : itemsOf(child(cards(window)[FriendsCard], "friendsStrip")))
+        if (auto *button = qobject_cast<QPushButton *>(widget); button && !first)
+            first = button;
+    QVERIFY(first);
+    QVERIFY(first->findChild<QLabel *>(QStringLiteral("commMeta"))->text().endsWith(QStringLiteral("…")));
+}
+
+void TestMessagesPage::rowsFollowTheThemeAndLeaveWithThePage()
+{
+    m_service->sendMessage(m_bob, m_alice, QStringLiteral("你好"));
+    m_service->createGroup(m_bob, QStringLiteral("读书会"), {m_alice});
+    MainWindow window;
+    openPage(window, m_alice);
+    const auto rowColour = [&](Card card) {
+        const QList<QWidget *> rows = listRows(cards(window)[card]);
+        return rows.isEmpty() ? QString() : rows.first()->styleSheet();
+    };
+    const QString mist = themePalette(QStringLiteral("mist"))[ThemePalette::INPUT];
+    const QString starry = themePalette(QStringLiteral("starry"))[ThemePalette::INPUT];
+    QVERIFY(rowColour(ConversationsCard).contains(mist));
+
+    // A theme switch makes the rows again in the new colours.
+    window.applyTheme(QStringLiteral("starry"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (Card card : {ConversationsCard, GroupsCard}) {
+        QVERIFY(rowColour(card).contains(starry));
+        QVERIFY(!rowColour(card).contains(mist));
+    }
+
+    // The page left: its rows go, and come back with it.
+    window.fadeToPage(window.m_startPage);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window.m_messagesContent->findChildren<QWidget *>(QStringLiteral("chatListItem")).isEmpty());
+    window.fadeToPage(window.m_messagesPage);
+    QTRY_COMPARE(listRows(cards(window)[ConversationsCard]).size(), 1);
+    QVERIFY(rowColour(ConversationsCard).contains(starry));
+    window.applyTheme(QStringLiteral("mist"));
 }
 
 LOOMERY_TEST_MAIN(TestMessagesPage)

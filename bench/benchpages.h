@@ -1,0 +1,231 @@
+#pragma once
+
+// What the page benchmarks share: this thread's CPU clock, medians and
+// worst values, a watch of the longest turn of the event loop, widget
+// counts, a theme switch, and the fake community service on a thread of its
+// own that answers some paths with prepared bodies (so its work is not the
+// program's and lists of any size cost it nothing to serve).
+
+#include "app/mainwindow.h"
+#include "fakes/fakecommunityservice.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+#include <QTimer>
+
+#include <time.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace benchpages {
+
+inline double threadMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+inline double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+inline double worst(const QList<double> &values)
+{
+    return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// The longest stretch between two ticks of a 1 ms timer: the longest turn
+// the event loop spent on one thing while the watch ran.
+class TurnWatch : public QObject
+{
+public:
+    TurnWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const double now = m_clock.nsecsElapsed() / 1e6;
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    // The longest turn so far, the stretch since the last tick included.
+    double stop()
+    {
+        m_timer.stop();
+        return std::max(m_longest, m_clock.nsecsElapsed() / 1e6 - m_last);
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_longest = 0;
+};
+
+inline int widgetCount(QWidget *window)
+{
+    return int(window->findChildren<QWidget *>().size());
+}
+
+// Runs the event loop, deferred deletions included, until done() or the time is up.
+inline bool spinUntil(const std::function<bool()> &done, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+// The event loop for a while: late answers, queued shows and layouts.
+inline void spinFor(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::usleep(200);
+    }
+}
+
+// Every request of the window has been answered and handled.
+inline bool allAnswered(MainWindow &window)
+{
+    return window.m_network->findChildren<QNetworkReply *>().isEmpty();
+}
+
+// One theme switch as the picker makes it, with the repaint that follows.
+inline double themeSwitchMs(MainWindow &window, const QString &theme)
+{
+    QElapsedTimer timer;
+    timer.start();
+    window.applyTheme(theme);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Median and worst of `rounds` switches, between starry and mist in turn.
+inline QPair<double, double> themeSwitches(MainWindow &window, int rounds)
+{
+    QList<double> runs;
+    for (int i = 0; i < rounds; ++i)
+        runs.append(themeSwitchMs(window, i % 2 ? QStringLiteral("mist") : QStringLiteral("starry")));
+    window.applyTheme(QStringLiteral("mist"));
+    return {median(runs), worst(runs)};
+}
+
+// The fake service with GET answers of our own for some exact paths and
+// path prefixes; everything else the model answers.
+class PreparedService : public FakeCommunityService
+{
+public:
+    void prepare(const QString &path, const QByteArray &jsonBody)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_exact.insert(path, jsonBody);
+    }
+    void prepareBinary(const QString &prefix, const QString &suffix, const QByteArray &bytes)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_binary.append({prefix, suffix, bytes});
+    }
+
+protected:
+    ScriptedReply handle(const RecordedRequest &request) override
+    {
+        if (request.verb == "GET") {
+            QMutexLocker lock(&m_mutex);
+            const auto exact = m_exact.constFind(request.path);
+            if (exact != m_exact.cend()) {
+                ScriptedReply reply;
+                reply.body = exact.value();
+                reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")));
+                return reply;
+            }
+            for (const Binary &b : m_binary) {
+                if (request.path.startsWith(b.prefix) && request.path.endsWith(b.suffix)) {
+                    ScriptedReply reply;
+                    reply.body = b.bytes;
+                    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/png")));
+                    return reply;
+                }
+            }
+        }
+        return FakeCommunityService::handle(request);
+    }
+
+private:
+    struct Binary
+    {
+        QString prefix;
+        QString suffix;
+        QByteArray bytes;
+    };
+    QMutex m_mutex;
+    QHash<QString, QByteArray> m_exact;
+    QList<Binary> m_binary;
+};
+
+// Runs the service's sockets on a thread of their own. The model is set up
+// before start(); afterwards only prepare() may be called.
+class ServiceThread
+{
+public:
+    explicit ServiceThread(FakeHttpServer &service) : m_service(service) {}
+    ~ServiceThread() { stop(); }
+
+    bool start()
+    {
+        m_service.moveToThread(&m_thread);
+        m_thread.start();
+        bool listening = false;
+        QMetaObject::invokeMethod(&m_service, [this, &listening] { listening = m_service.listen(); },
+                                  Qt::BlockingQueuedConnection);
+        return listening;
+    }
+    void stop()
+    {
+        if (!m_thread.isRunning())
+            return;
+        QThread *home = QCoreApplication::instance()->thread();
+        QMetaObject::invokeMethod(&m_service, [this, home] {
+            m_service.close();
+            m_service.moveToThread(home);
+        }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+private:
+    FakeHttpServer &m_service;
+    QThread m_thread;
+};
+
+}  // namespace benchpages
