@@ -175,6 +175,7 @@ void loadPostPicture(MainWindow &window, QLabel *label, int postId, QSize (*fit)
             return;
         if (!ok) {
             guard->hide();
+            w->m_postPictures.noteFailedDownload(postId);
             return;
         }
         const qreal ratio = guard->devicePixelRatioF();

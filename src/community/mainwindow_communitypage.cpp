@@ -283,6 +283,12 @@ void MainWindow::refreshCommunityFeed()
 
 void MainWindow::addFeedCards()
 {
+    // A card kept from the last answer whose picture did not arrive is made
+    // again, so its picture is asked for once more.
+    if (m_feedPage.feedRows) {
+        for (const int postId : m_postPictures.takeFailedDownloads())
+            m_feedPage.feedRows->markStale(QString::number(postId));
+    }
     m_feedPage.showCards(communityaction::viewerOf(*this));
 }
 

@@ -2,7 +2,10 @@
 
 #include <QCache>
 #include <QPixmap>
+#include <QSet>
 #include <QSize>
+
+#include <utility>
 
 // Post pictures as they were last drawn, by post: a feed refresh or a second
 // opening of a post shows its picture again without downloading or decoding
@@ -24,6 +27,12 @@ public:
     // decode) of the post for that fit and device pixel ratio.
     void keep(int postId, Fit fit, qreal devicePixelRatio, const QPixmap &picture);
 
+    // A download of the post's picture failed (the service did not answer
+    // or refused): the next refresh tries again. takeFailedDownloads hands
+    // those posts over once.
+    void noteFailedDownload(int postId) { m_failedDownloads.insert(postId); }
+    QSet<int> takeFailedDownloads() { return std::exchange(m_failedDownloads, {}); }
+
     // The bytes the kept pictures may take together.
     static constexpr int kMaxKeptBytes = 64 * 1024 * 1024;
 
@@ -43,6 +52,7 @@ private:
 
     // Costs in kilobytes, so the bound fits an int.
     QCache<Key, QPixmap> m_kept{kMaxKeptBytes / 1024};
+    QSet<int> m_failedDownloads;
 };
 
 // The picture of a post drawn for its place: decoded through the guarded

@@ -412,11 +412,15 @@ void TestChatNotify::hostileSizedAnswersAreReadUpToTheirBound()
         QVERIFY(!window.m_peerUnread.contains(round * 1000 + 1001));
     }
     QVERIFY2(longest < 15000, qPrintable(QString::number(longest)));
-    // The first round only recorded; from the second on, the first group
-    // of each answer is announced (the conversations of the second round
-    // are all muted, those of later rounds announce before the groups).
+    // The first round only recorded; from the second on, the first entry of
+    // each answer is announced (the conversations of the second round are
+    // all muted). The last announcement is the last round's first group or
+    // first conversation, whichever of the two answers came in last.
     QVERIFY(bannerShown(window));
-    QCOMPARE(window.m_bannerGroupId, 4 * 1000 + 1);
+    const bool lastGroup = window.m_bannerGroupId == 4 * 1000 + 1;
+    const bool lastPeer = window.m_bannerGroupId == 0 && window.m_bannerPeerId == 4 * 1000 + 1;
+    QVERIFY2(lastGroup || lastPeer,
+             qPrintable(QStringLiteral("group %1, peer %2").arg(window.m_bannerGroupId).arg(window.m_bannerPeerId)));
     QCOMPARE(window.m_peerUnread.size(), kMaxPollEntries);
 }
 

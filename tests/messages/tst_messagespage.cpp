@@ -550,12 +550,17 @@ void TestMessagesPage::rowMenuOutlivesARefreshOfThePage()
     QTRY_COMPARE_WITH_TIMEOUT(m_service->heldCount(held), 1, 15000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    // While the menu is open the answer arrives, the page is built anew and
-    // the row is deleted; the menu is still answered afterwards.
+    // While the menu is open a new message changes the conversation and the
+    // answer arrives: the refresh makes the row again and deletes the old
+    // one; the menu is still answered afterwards.
     const QPointer<QWidget> row = listRows(cards(window)[listCard]).at(0);
     bool goneWhileOpen = false;
     m_whileMenuOpen = [&](const modal::Request &request) {
         const QPointer<QMenu> menu = request.menu;
+        if (group)
+            m_service->sendGroupMessage(id, m_bob, QStringLiteral("还在吗"));
+        else
+            m_service->sendMessage(m_bob, m_alice, QStringLiteral("还在吗"));
         m_service->releaseHeld(held);
         goneWhileOpen = QTest::qWaitFor([&] { return !row; }, 15000);
         QVERIFY(menu);
