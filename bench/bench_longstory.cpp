@@ -32,6 +32,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -147,6 +148,36 @@ double statusMiB(const char *key)
     return 0;
 }
 
+// Resident memory by mapping, from /proc/self/smaps (kB of Rss): each mapped
+// file, and the process's own memory as heap, thread stacks and the other
+// anonymous mappings. The largest first.
+QList<std::pair<QString, double>> residentByMapping()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    QHash<QString, double> kib;
+    if (!smaps.open(QIODevice::ReadOnly))
+        return {};
+    QString current;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.isEmpty() || fields.first().isEmpty())
+            continue;
+        if (!fields.first().endsWith(':')) {
+            // A mapping's header: address range, rights, offset, device, inode, path.
+            const QString path = fields.size() > 5 ? QString::fromLocal8Bit(fields.mid(5).join(' ')) : QString();
+            current = path.isEmpty() ? QStringLiteral("[anonymous]") : path;
+            continue;
+        }
+        if (fields.first() == "Rss:")
+            kib[current] += fields.value(1).toDouble();
+    }
+    QList<std::pair<QString, double>> out;
+    for (auto it = kib.cbegin(); it != kib.cend(); ++it)
+        out.append({it.key(), it.value()});
+    std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    return out;
+}
+
 // A saved story of `messages` messages, player lines and replies in turn, the
 // last one the narrator's (so opening it asks nothing).
 int createStory(MainWindow &w, int messages)
@@ -181,7 +212,7 @@ std::unique_ptr<MainWindow> makeWindow()
 
 // Peak memory of a fresh window with the story of `messages` shown (none: the
 // window as it starts).
-int memoryRun(int messages, const QString &theme)
+int memoryRun(int messages, const QString &theme, bool detail)
 {
     {
         QSettings settings;
@@ -202,6 +233,12 @@ int memoryRun(int messages, const QString &theme)
     }
     std::printf("%.1f %.1f %d %.1f %.1f\n", statusMiB("VmHWM:"), statusMiB("VmRSS:"),
                 w->m_chatView->document()->blockCount(), statusMiB("RssAnon:"), statusMiB("RssFile:"));
+    if (detail) {
+        for (const auto &[name, kib] : residentByMapping()) {
+            if (kib >= 256)
+                std::printf("    %7.1f MiB  %s\n", kib / 1024.0, qPrintable(name));
+        }
+    }
     return 0;
 }
 
@@ -299,6 +336,67 @@ void openFigures(MainWindow &w, const QHash<int, int> &stories)
     }
 }
 
+double worst(const QList<double> &values)
+{
+    return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// Reading a story of 10,000 messages back from its end: the view goes to the
+// top again and again, each time the transcript puts the next older entries in
+// front. Per step the time from the scroll to the view painted again, at the
+// start and deep into the story.
+void scrollBackFigures(MainWindow &w, const QHash<int, int> &stories)
+{
+    std::printf("\nScrolling back through the 10,000-message story (ms per step of %d entries, from the scroll "
+                "to the view painted; median / worst)\n",
+                w.m_transcript.window().page);
+    w.openSession(stories.value(10000));
+    settle();
+    QScrollBar *bar = w.m_chatView->verticalScrollBar();
+    QList<double> steps;
+    QList<double> cpu;
+    QList<int> reached;
+    QList<int> blocks;
+    QElapsedTimer all;
+    all.start();
+    while (w.m_transcript.firstEntry() > 0 && all.elapsed() < 120000) {
+        const int before = w.m_transcript.firstEntry();
+        QElapsedTimer timer;
+        timer.start();
+        const double start = threadMs();
+        bar->setValue(0);
+        settle();
+        if (w.m_transcript.firstEntry() == before) {
+            // Nothing came: the view was at the top already and never moved.
+            bar->setValue(bar->maximum() / 2);
+            settle();
+            continue;
+        }
+        steps.append(ms(timer));
+        cpu.append(threadMs() - start);
+        reached.append(w.m_transcript.firstEntry());
+        blocks.append(w.m_chatView->document()->blockCount());
+    }
+    const auto band = [&](const char *label, qsizetype from, qsizetype count) {
+        if (from < 0 || from >= steps.size())
+            return;
+        count = std::min(count, steps.size() - from);
+        const QList<double> wall = steps.mid(from, count);
+        const QList<double> thread = cpu.mid(from, count);
+        std::printf("  %-30s %6.1f / %6.1f   (thread time %6.1f / %6.1f)   entries from %5d, %5d blocks held\n",
+                    label, median(wall), worst(wall), median(thread), worst(thread), reached.at(from + count - 1),
+                    blocks.at(from + count - 1));
+    };
+    band("steps 1-20 (the start)", 0, 20);
+    band("steps 41-60", 40, 20);
+    band("steps 181-200 (deep, ~1,000)", 180, 20);
+    band("the last 20 steps", steps.size() - 20, 20);
+    std::printf("  all %lld steps: median %.1f, worst %.1f; %.1f s in all\n", static_cast<long long>(steps.size()),
+                median(steps), worst(steps), ms(all) / 1000.0);
+    std::printf("  after reading back: %lld text formats kept by the document, VmRSS %.1f MiB\n",
+                static_cast<long long>(w.m_chatView->document()->allFormats().size()), statusMiB("VmRSS:"));
+}
+
 void previewFigures(MainWindow &w, const QHash<int, int> &stories)
 {
     std::printf("\nStream preview update (ms per update while a reply streams, median / worst of 60)\n");
@@ -328,26 +426,59 @@ void previewFigures(MainWindow &w, const QHash<int, int> &stories)
     }
 }
 
-void themeFigures(MainWindow &w, const QHash<int, int> &stories)
+// The transcript's part of a theme switch: the switch sets the document
+// aside and draws its window again under the new sheet.
+double transcriptRedrawMs(MainWindow &w)
 {
-    std::printf("\nTheme switch with 800 entries shown (ms, textures on disk, first switch into the theme)\n");
+    w.m_transcript.setAside();
+    QElapsedTimer timer;
+    timer.start();
+    w.rebuildChatWithPortraits();
+    settle();
+    return ms(timer);
+}
+
+void themeFigures(MainWindow &w, const QHash<int, int> &stories, int rounds)
+{
+    std::printf("\nTheme switch with 800 entries shown (ms, textures on disk; median / worst of %d rounds, the first"
+                " switch into each theme in brackets)\n",
+                rounds);
     w.openSession(stories.value(800));
     settle();
-    for (const ThemeOption &option : themeOptions()) {
-        if (option.key == QLatin1String("mist"))
-            continue;
-        w.applyTheme(QStringLiteral("mist"));
-        settle();
-        QElapsedTimer timer;
-        timer.start();
-        w.applyTheme(option.key);
-        settle();
-        const double into = ms(timer);
-        timer.restart();
-        w.applyTheme(QStringLiteral("mist"));
-        settle();
-        std::printf("  into %-8s %8.1f   back to mist %8.1f\n", qPrintable(option.key), into, ms(timer));
+    struct Figures
+    {
+        QList<double> into, back, redraw;
+    };
+    QHash<QString, Figures> figures;
+    for (int round = 0; round < rounds; ++round) {
+        for (const ThemeOption &option : themeOptions()) {
+            if (option.key == QLatin1String("mist"))
+                continue;
+            Figures &f = figures[option.key];
+            w.applyTheme(QStringLiteral("mist"));
+            settle();
+            QElapsedTimer timer;
+            timer.start();
+            w.applyTheme(option.key);
+            settle();
+            f.into.append(ms(timer));
+            f.redraw.append(transcriptRedrawMs(w));
+            timer.restart();
+            w.applyTheme(QStringLiteral("mist"));
+            settle();
+            f.back.append(ms(timer));
+        }
     }
+    for (const ThemeOption &option : themeOptions()) {
+        if (!figures.contains(option.key))
+            continue;
+        const Figures &f = figures.value(option.key);
+        std::printf("  into %-8s %7.1f / %7.1f (%7.1f)   back to mist %7.1f / %7.1f   the transcript's part %6.1f / %6.1f\n",
+                    qPrintable(option.key), median(f.into), worst(f.into), f.into.first(), median(f.back), worst(f.back),
+                    median(f.redraw), worst(f.redraw));
+    }
+    std::printf("  (%d blocks shown of %lld entries)\n", w.m_chatView->document()->blockCount(),
+                static_cast<long long>(w.m_history.size()));
 }
 
 // From starting the program to its window painted, the process's own start
@@ -433,7 +564,11 @@ int main(int argc, char **argv)
             out.append(QString::fromLocal8Bit(argv[i]));
         return out;
     }();
-    const bool isChild = !args.isEmpty();
+    // The runs that measure one figure in a fresh process share their
+    // parent's private home; every other run makes one of its own.
+    const bool isChild = args.value(0).startsWith(QLatin1String("--memory"))
+                         || args.value(0) == QLatin1String("--plain-memory")
+                         || args.value(0).startsWith(QLatin1String("--start"));
 
     // A private home and settings root, shared with the child runs; on a
     // memory-backed folder when there is one, so writing the stories is quick.
@@ -446,6 +581,12 @@ int main(int argc, char **argv)
         qputenv("LOOMERY_TEST_ROOT", (scratch->path() + QStringLiteral("/root")).toLocal8Bit());
         qputenv("XDG_RUNTIME_DIR", scratch->path().toLocal8Bit());
         QDir().mkpath(scratch->path() + QStringLiteral("/root"));
+        if (args.contains(QLatin1String("--keep"))) {
+            // For profiling a child run by hand: the home stays, with its stories.
+            scratch->setAutoRemove(false);
+            std::printf("home kept: HOME=%s LOOMERY_TEST_ROOT=%s/root XDG_RUNTIME_DIR=%s\n",
+                        qPrintable(scratch->path()), qPrintable(scratch->path()), qPrintable(scratch->path()));
+        }
     }
     testenv::prepareProcess();
     // The offscreen platform's notes about window hints are not figures.
@@ -454,7 +595,7 @@ int main(int argc, char **argv)
     platform::installFontFallbacks(themeFontFamily());  // as the program does
 
     if (args.value(0) == QLatin1String("--memory"))
-        return memoryRun(args.value(1).toInt(), args.value(2));
+        return memoryRun(args.value(1).toInt(), args.value(2), args.contains(QLatin1String("--detail")));
     if (args.value(0) == QLatin1String("--plain-memory"))
         return plainMemoryRun(args.value(1).toInt());
     if (args.value(0) == QLatin1String("--start") || args.value(0) == QLatin1String("--start-plain"))
@@ -477,11 +618,17 @@ int main(int argc, char **argv)
                 ms(setup) / 1000.0);
     std::fflush(stdout);
 
+    if (args.value(0) == QLatin1String("--prepare"))
+        return 0;
+    if (args.value(0) == QLatin1String("--scroll")) {
+        auto w = makeWindow();
+        scrollBackFigures(*w, stories);
+        return 0;
+    }
     if (args.value(0) == QLatin1String("--themes")) {
         // Only the theme switches, repeated: a run to profile.
         auto w = makeWindow();
-        for (int round = 0; round < std::max(1, args.value(1).toInt()); ++round)
-            themeFigures(*w, stories);
+        themeFigures(*w, stories, std::max(1, args.value(1).toInt()));
         return 0;
     }
 
@@ -489,9 +636,11 @@ int main(int argc, char **argv)
         auto w = makeWindow();
         openFigures(*w, stories);
         std::fflush(stdout);
+        scrollBackFigures(*w, stories);
+        std::fflush(stdout);
         previewFigures(*w, stories);
         std::fflush(stdout);
-        themeFigures(*w, stories);
+        themeFigures(*w, stories, 5);
         std::fflush(stdout);
     }
 

@@ -446,6 +446,70 @@ QList<Message> DatabaseManager::loadMessages(int sessionId)
     return messages;
 }
 
+namespace {
+
+// The rows of a query that reads messages newest first, in insertion order.
+QList<Message> messagesNewestFirst(QSqlQuery &query)
+{
+    QList<Message> messages;
+    while (query.next())
+        messages.append(Message{query.value(1).toString(), query.value(2).toString(), query.value(0).toLongLong()});
+    std::reverse(messages.begin(), messages.end());
+    return messages;
+}
+
+}  // namespace
+
+QList<Message> DatabaseManager::loadLatestMessages(int sessionId, int limit)
+{
+    if (!requireOpen())
+        return {};
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!run(query,
+             QStringLiteral("SELECT id, role, content FROM messages WHERE session_id = ? ORDER BY id DESC LIMIT ?"),
+             {sessionId, std::max(0, limit)})) {
+        m_lastError = errorText(query);
+        return {};
+    }
+    return messagesNewestFirst(query);
+}
+
+QList<Message> DatabaseManager::loadMessagesBefore(int sessionId, qint64 beforeId, int limit)
+{
+    if (!requireOpen())
+        return {};
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!run(query,
+             QStringLiteral("SELECT id, role, content FROM messages WHERE session_id = ? AND id < ? "
+                            "ORDER BY id DESC LIMIT ?"),
+             {sessionId, beforeId, std::max(0, limit)})) {
+        m_lastError = errorText(query);
+        return {};
+    }
+    return messagesNewestFirst(query);
+}
+
+DatabaseManager::MessageCount DatabaseManager::countMessagesBefore(int sessionId, qint64 beforeId)
+{
+    MessageCount count;
+    if (!requireOpen())
+        return count;
+    QSqlQuery query(m_db);
+    if (!run(query,
+             QStringLiteral("SELECT COUNT(*), COALESCE(SUM(role = 'user'), 0) FROM messages "
+                            "WHERE session_id = ? AND id < ?"),
+             {sessionId, beforeId})
+        || !query.next()) {
+        m_lastError = errorText(query);
+        return count;
+    }
+    count.messages = query.value(0).toInt();
+    count.playerLines = query.value(1).toInt();
+    return count;
+}
+
 int DatabaseManager::countMessages(int sessionId)
 {
     if (!requireOpen())

@@ -89,6 +89,7 @@ void TranscriptDocument::setView(QTextBrowser *view)
     m_view = view;
     m_stream = Stream();
     m_first = -1;
+    m_endEntry = -1;
     m_segments.setDocument(view ? view->document() : nullptr);
     m_segments.adoptForeign();
     connectView();
@@ -111,30 +112,41 @@ void TranscriptDocument::connectView()
     if (!m_view)
         return;
     QScrollBar *bar = m_view->verticalScrollBar();
-    QObject::connect(bar, &QScrollBar::valueChanged, m_viewContext.get(), [this] { scheduleOlderCheck(); });
-    QObject::connect(bar, &QScrollBar::rangeChanged, m_viewContext.get(), [this] { scheduleOlderCheck(); });
+    QObject::connect(bar, &QScrollBar::valueChanged, m_viewContext.get(), [this] { scheduleEdgeCheck(); });
+    QObject::connect(bar, &QScrollBar::rangeChanged, m_viewContext.get(), [this] { scheduleEdgeCheck(); });
 }
 
-void TranscriptDocument::scheduleOlderCheck()
+void TranscriptDocument::scheduleEdgeCheck()
 {
-    if (m_olderCheckPending || m_editing || m_first <= 0)
+    if (m_edgeCheckPending || m_editing || m_first < 0)
         return;
-    m_olderCheckPending = true;
+    m_edgeCheckPending = true;
     QTimer::singleShot(0, m_viewContext.get(), [this] {
-        m_olderCheckPending = false;
-        checkOlder();
+        m_edgeCheckPending = false;
+        checkEdges();
     });
 }
 
-// Near the top means within one viewport of it; a document shorter than the
-// viewport is always near the top. A hidden view loads nothing.
-void TranscriptDocument::checkOlder()
+// A window not drawn whole yet grows by a page. Otherwise, near the top
+// (within one viewport of it; a document shorter than the viewport is always
+// near the top) the older page comes, near the bottom of a window that does
+// not reach the story's end the newer one. A hidden view moves nothing.
+void TranscriptDocument::checkEdges()
 {
-    if (!m_view || !m_view->isVisible() || m_first <= 0)
+    if (!m_view || m_first < 0)
         return;
-    if (m_view->verticalScrollBar()->value() > m_view->viewport()->height())
+    if (m_first > 0 && heldEntries() < m_window.entries) {
+        putOlder(std::min(m_window.page, m_window.entries - heldEntries()));
         return;
-    showOlder();
+    }
+    if (!m_view->isVisible())
+        return;
+    const QScrollBar *bar = m_view->verticalScrollBar();
+    const int screen = m_view->viewport()->height();
+    if (m_first > 0 && bar->value() <= screen)
+        showOlder();
+    else if (!holdsEnd() && bar->maximum() - bar->value() <= screen)
+        showNewer();
 }
 
 void TranscriptDocument::sync()
@@ -150,6 +162,7 @@ void TranscriptDocument::sync()
     // Something else wrote the document (cleared it, most often).
     m_stream = Stream();
     m_first = -1;
+    m_endEntry = -1;
     m_segments.adoptForeign();
 }
 
@@ -173,9 +186,33 @@ void TranscriptDocument::notify(const PositionMap &map)
         m_positionListener(map);
 }
 
+int TranscriptDocument::earlierEntries() const
+{
+    return m_history && m_earlier.entries ? std::max(0, m_earlier.entries()) : 0;
+}
+
 int TranscriptDocument::historySize() const
 {
-    return m_history ? int(m_history->size()) : 0;
+    return m_history ? earlierEntries() + int(m_history->size()) : 0;
+}
+
+const ChatMessage &TranscriptDocument::entryAt(int historyIndex) const
+{
+    return m_history->at(historyIndex - earlierEntries());
+}
+
+int TranscriptDocument::reach(int first)
+{
+    first = std::max(0, first);
+    const int earlier = earlierEntries();
+    if (first < earlier && m_earlier.read)
+        m_earlier.read(earlier - first);
+    return std::max(first, earlierEntries());
+}
+
+int TranscriptDocument::endEntry() const
+{
+    return holdsEnd() ? historySize() : m_endEntry;
 }
 
 int TranscriptDocument::nextIndex() const
@@ -194,18 +231,24 @@ int TranscriptDocument::lastPlayerLine() const
 {
     if (!m_history)
         return -1;
-    for (int i = historySize() - 1; i >= 0; --i) {
-        if (m_history->at(i).role == QLatin1String("user"))
+    const int earlier = earlierEntries();
+    for (int i = historySize() - 1; i >= earlier; --i) {
+        if (entryAt(i).role == QLatin1String("user"))
             return i;
     }
     return -1;
+}
+
+int TranscriptDocument::rewindReach() const
+{
+    return kRewindReachWindows * std::max(1, m_window.entries);
 }
 
 int TranscriptDocument::windowStart(int end, int entries) const
 {
     int start = std::max(0, end - std::max(1, entries));
     const int line = lastPlayerLine();
-    if (line >= 0 && line < start && end - line <= kRewindReachWindows * std::max(1, entries))
+    if (line >= 0 && line < start && end - line <= rewindReach())
         start = line;
     return start;
 }
@@ -214,6 +257,7 @@ QList<TranscriptSegments::Segment> TranscriptDocument::wanted(int from, int to, 
 {
     QList<Segment> out;
     to = std::min(to, historySize());
+    from = std::max(from, earlierEntries());
     if (from == 0 && m_drawing.prelude) {
         Segment prelude;
         prelude.kind = Kind::Prelude;
@@ -244,7 +288,7 @@ QList<TranscriptSegments::Segment> TranscriptDocument::wanted(int from, int to, 
 
     for (int i = std::max(0, from); i < to; ++i) {
         cardsUpTo(i);
-        const ChatMessage &entry = m_history->at(i);
+        const ChatMessage &entry = entryAt(i);
         Segment segment;
         segment.kind = Kind::Entry;
         segment.historyIndex = i;
@@ -288,6 +332,7 @@ void TranscriptDocument::insertSegment(int i, const Segment &segment)
 void TranscriptDocument::appendSegment(Kind kind, int historyIndex, const QString &html)
 {
     sync();
+    showEnd();
     registerResources();
     // An entry or a card at the end: the document may have grown far past
     // the window by now.
@@ -305,14 +350,20 @@ void TranscriptDocument::appendSegment(Kind kind, int historyIndex, const QStrin
 
 void TranscriptDocument::trim(int limit)
 {
-    if (m_first < 0 || !m_history)
+    if (m_first < 0 || !m_history || !holdsEnd())
         return;
     const int end = historySize();
     if (end - m_first <= limit)
         return;
-    const int first = windowStart(end, m_window.entries);
+    const int oldStart = dropFront(windowStart(end, m_window.entries));
+    if (oldStart >= 0)
+        notify(frontRemoved(oldStart));
+}
+
+int TranscriptDocument::dropFront(int first)
+{
     if (first <= m_first)
-        return;
+        return -1;
     int k = 0;
     while (k < m_segments.count()) {
         const Segment &segment = m_segments.at(k);
@@ -321,11 +372,32 @@ void TranscriptDocument::trim(int limit)
         ++k;
     }
     if (k == 0 || k == m_segments.count())
-        return;
+        return -1;
     const int oldStart = m_segments.start(k);
+    m_editing = true;
     m_segments.remove(0, k);
+    m_editing = false;
     m_first = first;
-    notify(frontRemoved(oldStart));
+    return oldStart;
+}
+
+void TranscriptDocument::dropEnd(int end)
+{
+    if (end <= m_first || end >= endEntry() || m_stream.open)
+        return;
+    int k = 0;
+    while (k < m_segments.count()) {
+        const Segment &segment = m_segments.at(k);
+        if ((segment.kind == Kind::Entry || segment.kind == Kind::Card) && segment.historyIndex >= end)
+            break;
+        ++k;
+    }
+    if (k == 0 || k == m_segments.count())
+        return;
+    m_editing = true;
+    m_segments.remove(k, m_segments.count());
+    m_editing = false;
+    m_endEntry = end;
 }
 
 void TranscriptDocument::appendPrelude(const QString &html)
@@ -367,7 +439,8 @@ void TranscriptDocument::dropCardsAfter(int historySize)
 
 int TranscriptDocument::entryPosition(int historyIndex) const
 {
-    if (!m_view || m_first < 0 || historyIndex < m_first || historyIndex > nextIndex())
+    if (!m_view || m_first < 0 || historyIndex < m_first || historyIndex > nextIndex()
+        || (!holdsEnd() && historyIndex >= m_endEntry))
         return -1;
     int position = 0;
     for (const Segment &segment : m_segments.segments()) {
@@ -396,6 +469,7 @@ TranscriptDocument::StreamAnchor TranscriptDocument::openStream(int historyIndex
     if (!m_view)
         return anchor;
     sync();
+    showEnd();
     // A reply starts at the end, where the reader is taken: the document goes
     // back to the window, so the preview redraws cost the same at any length.
     trim(m_window.entries);
@@ -534,10 +608,16 @@ int TranscriptDocument::updateStream(int blockPos, const QStringList &rows)
 
 void TranscriptDocument::rewindTo(int position, int historySize)
 {
+    if (m_view) {
+        sync();
+        if (!holdsEnd()) {
+            showEnd();
+            position = entryPosition(historySize);
+        }
+    }
     dropCardsAfter(historySize);
-    if (!m_view)
+    if (!m_view || position < 0)
         return;
-    sync();
     m_stream = Stream();
     m_segments.cutFrom(position);
     if (m_segments.isEmpty())
@@ -557,6 +637,7 @@ void TranscriptDocument::setAside()
 {
     m_stream = Stream();
     m_first = -1;
+    m_endEntry = -1;
     m_segments.forget();
     if (m_view)
         m_view->clear();
@@ -566,6 +647,7 @@ void TranscriptDocument::fill()
 {
     if (!m_view)
         return;
+    const bool endWasAway = !holdsEnd();
     const int size = historySize();
     dropCardsAfter(size);
     m_stream = Stream();
@@ -575,6 +657,7 @@ void TranscriptDocument::fill()
     m_editing = true;
     m_view->clear();
     m_segments.forget();
+    m_endEntry = -1;
     // The scroll bar keeps its room while the document is refilled, so the
     // layout is done once at the final width, not again when the bar returns.
     const Qt::ScrollBarPolicy scrollPolicy = m_view->verticalScrollBarPolicy();
@@ -585,7 +668,7 @@ void TranscriptDocument::fill()
         document->setDefaultStyleSheet(m_drawing.styleSheet());
     registerResources();
 
-    const int first = windowStart(size, m_window.entries);
+    const int first = reach(windowStart(size, std::min(m_window.atOnce, m_window.entries)));
     // One edit: the layout hears of the new content once, at the end.
     QTextCursor cursor(document);
     cursor.beginEditBlock();
@@ -600,7 +683,28 @@ void TranscriptDocument::fill()
     if (scrollPolicy == Qt::ScrollBarAsNeeded)
         m_view->setVerticalScrollBarPolicy(scrollPolicy);
     scrollToEnd();
-    scheduleOlderCheck();
+    if (endWasAway)
+        endShownAgain();
+    scheduleEdgeCheck();
+}
+
+void TranscriptDocument::completeWindow()
+{
+    while (m_first > 0 && heldEntries() < m_window.entries
+           && putOlder(std::min(m_window.page, m_window.entries - heldEntries()))) {
+    }
+}
+
+void TranscriptDocument::showEnd()
+{
+    if (m_view && !holdsEnd())
+        fill();
+}
+
+void TranscriptDocument::endShownAgain()
+{
+    if (m_endListener)
+        m_endListener();
 }
 
 void TranscriptDocument::rebuild()
@@ -616,7 +720,7 @@ void TranscriptDocument::rebuild()
         return;
     }
 
-    const QList<Segment> want = wanted(m_first, size, true);
+    const QList<Segment> want = wanted(m_first, endEntry(), holdsEnd());
     const QList<Segment> &held = m_segments.segments();
     bool sameShape = want.size() == held.size();
     for (qsizetype i = 0; sameShape && i < want.size(); ++i)
@@ -683,13 +787,20 @@ void TranscriptDocument::rebuild()
 
 bool TranscriptDocument::showOlder()
 {
+    return putOlder(m_window.page);
+}
+
+bool TranscriptDocument::putOlder(int count)
+{
     if (!m_view || !m_history || m_first <= 0)
         return false;
     sync();
     if (m_first <= 0 || m_first > historySize() || m_segments.isEmpty() || streamSegment() == 0)
         return false;
 
-    const int first = std::max(0, m_first - std::max(1, m_window.page));
+    const int first = reach(m_first - std::max(1, count));
+    if (first >= m_first)
+        return false;
     const QList<Segment> older = wanted(first, m_first, false);
     const ViewPlace place = viewPlace();
     registerResources();
@@ -701,12 +812,58 @@ bool TranscriptDocument::showOlder()
     cursor.endEditBlock();
     m_editing = false;
     m_first = first;
-    if (older.isEmpty())
-        return true;
+    // As many of the newest leave, in an edit of their own: the layout then
+    // redoes nothing above them.
+    const int limit = m_window.entries + std::max(1, m_window.page);
+    if (heldEntries() > limit)
+        dropEnd(first + limit);
 
-    const PositionMap map = frontInserted(m_segments.start(int(older.size())));
-    notify(map);
-    restoreViewPlace(place, map);
+    if (!older.isEmpty()) {
+        const PositionMap map = frontInserted(m_segments.start(int(older.size())));
+        notify(map);
+        restoreViewPlace(place, map);
+    }
+    scheduleEdgeCheck();
+    return true;
+}
+
+bool TranscriptDocument::showNewer()
+{
+    if (!m_view || !m_history || holdsEnd())
+        return false;
+    sync();
+    if (holdsEnd() || m_segments.isEmpty())
+        return false;
+
+    const int size = historySize();
+    const int from = m_endEntry;
+    const int to = std::min(size, from + std::max(1, m_window.page));
+    const bool reachesEnd = to >= size;
+    const QList<Segment> newer = wanted(from, to, reachesEnd);
+    const ViewPlace place = viewPlace();
+    registerResources();
+    m_editing = true;
+    QTextCursor cursor(m_view->document());
+    cursor.beginEditBlock();
+    for (const Segment &segment : newer)
+        insertSegment(m_segments.count(), segment);
+    cursor.endEditBlock();
+    m_editing = false;
+    m_endEntry = reachesEnd ? -1 : to;
+
+    // As many of the oldest leave; the reader stays where they are.
+    const int limit = m_window.entries + std::max(1, m_window.page);
+    if (heldEntries() > limit) {
+        const int oldStart = dropFront(windowStart(endEntry(), limit));
+        if (oldStart >= 0) {
+            const PositionMap map = frontRemoved(oldStart);
+            notify(map);
+            restoreViewPlace(place, map);
+        }
+    }
+    if (reachesEnd)
+        endShownAgain();
+    scheduleEdgeCheck();
     return true;
 }
 
@@ -714,10 +871,11 @@ TranscriptDocument::ViewPlace TranscriptDocument::viewPlace() const
 {
     ViewPlace place;
     // At the end: the document's last line is in view (the view scrolls to
-    // the end by making it visible, which leaves the bottom margin below).
+    // the end by making it visible, which leaves the bottom margin below),
+    // and it is the story's end.
     QTextCursor end(m_view->document());
     end.movePosition(QTextCursor::End);
-    place.atEnd = m_view->verticalScrollBar()->maximum() > 0
+    place.atEnd = holdsEnd() && m_view->verticalScrollBar()->maximum() > 0
                   && m_view->cursorRect(end).bottom() <= m_view->viewport()->height();
     const QTextCursor top = m_view->cursorForPosition(QPoint(0, 0));
     place.position = top.position();
