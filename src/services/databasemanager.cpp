@@ -64,10 +64,13 @@ const Migration kMigrations[] = {
     {"owner_id", "ALTER TABLE sessions ADD COLUMN owner_id INTEGER NOT NULL DEFAULT 0"},
 };
 
-// Older files lack this index; without it every story's load scans all
-// messages of every story.
-const char *const kMessagesIndex =
-    "CREATE INDEX IF NOT EXISTS messages_by_session ON messages (session_id, id)";
+// Older files lack these indexes; without the first every story's load scans
+// all messages of every story, without the second counting a story's player
+// lines reads every message of it.
+const char *const kMessagesIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS messages_by_session ON messages (session_id, id)",
+    "CREATE INDEX IF NOT EXISTS messages_by_role ON messages (session_id, role, id)",
+};
 
 // A null text binds as SQL NULL, which every text column refuses; a null text
 // means the empty text here.
@@ -219,8 +222,10 @@ bool DatabaseManager::initSchema()
 
     // Not needed for the store to work: a file that cannot take it (read-only
     // media) is only slower.
-    QSqlQuery index(m_db);
-    run(index, QString::fromLatin1(kMessagesIndex));
+    for (const char *statement : kMessagesIndexes) {
+        QSqlQuery index(m_db);
+        run(index, QString::fromLatin1(statement));
+    }
     return true;
 }
 
@@ -496,17 +501,24 @@ DatabaseManager::MessageCount DatabaseManager::countMessagesBefore(int sessionId
     MessageCount count;
     if (!requireOpen())
         return count;
-    QSqlQuery query(m_db);
-    if (!run(query,
-             QStringLiteral("SELECT COUNT(*), COALESCE(SUM(role = 'user'), 0) FROM messages "
-                            "WHERE session_id = ? AND id < ?"),
+    // Each count reads an index alone, not the messages.
+    QSqlQuery messages(m_db);
+    QSqlQuery lines(m_db);
+    if (!run(messages, QStringLiteral("SELECT COUNT(*) FROM messages WHERE session_id = ? AND id < ?"),
              {sessionId, beforeId})
-        || !query.next()) {
-        m_lastError = errorText(query);
+        || !messages.next()) {
+        m_lastError = errorText(messages);
         return count;
     }
-    count.messages = query.value(0).toInt();
-    count.playerLines = query.value(1).toInt();
+    if (!run(lines,
+             QStringLiteral("SELECT COUNT(*) FROM messages WHERE session_id = ? AND role = 'user' AND id < ?"),
+             {sessionId, beforeId})
+        || !lines.next()) {
+        m_lastError = errorText(lines);
+        return count;
+    }
+    count.messages = messages.value(0).toInt();
+    count.playerLines = lines.value(0).toInt();
     return count;
 }
 

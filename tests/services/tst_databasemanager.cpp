@@ -131,11 +131,12 @@ QString storyLoadPlan(RawDb &raw)
 }
 
 // The store's reads of part of a story: the newest messages, the ones
-// before a message, and the count of those.
+// before a message, and the counts of those and of the player lines among them.
 const char *const kPartReads[] = {
     "SELECT id, role, content FROM messages WHERE session_id = 1 ORDER BY id DESC LIMIT 100",
     "SELECT id, role, content FROM messages WHERE session_id = 1 AND id < 5000 ORDER BY id DESC LIMIT 50",
-    "SELECT COUNT(*), COALESCE(SUM(role = 'user'), 0) FROM messages WHERE session_id = 1 AND id < 5000",
+    "SELECT COUNT(*) FROM messages WHERE session_id = 1 AND id < 5000",
+    "SELECT COUNT(*) FROM messages WHERE session_id = 1 AND role = 'user' AND id < 5000",
 };
 
 // The child half of the killed-writer test: writes one turn per transaction
@@ -804,11 +805,15 @@ void TestDatabaseManager::storyLoadUsesIndex()
     const QString plan = storyLoadPlan(raw);
     QVERIFY2(plan.contains(QStringLiteral("USING INDEX messages_by_session")), qPrintable(plan));
     QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan));
-    // Reading part of a long story searches the index (newest first, no
-    // sorting of its own) rather than going through the story's messages.
+    // Reading part of a long story searches an index (newest first, no
+    // sorting of its own) rather than going through the story's messages;
+    // the counts read the index alone.
     for (const char *sql : kPartReads) {
         const QString partPlan = queryPlan(raw, QString::fromLatin1(sql));
-        QVERIFY2(partPlan.contains(QStringLiteral("SEARCH messages USING INDEX messages_by_session")), qPrintable(partPlan));
+        const bool count = QLatin1String(sql).startsWith(QLatin1String("SELECT COUNT"));
+        QVERIFY2(partPlan.startsWith(count ? QStringLiteral("SEARCH messages USING COVERING INDEX messages_by_")
+                                           : QStringLiteral("SEARCH messages USING INDEX messages_by_session")),
+                 qPrintable(partPlan));
         QVERIFY2(!partPlan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(partPlan));
     }
     if (oldFile)

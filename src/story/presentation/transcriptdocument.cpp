@@ -127,26 +127,92 @@ void TranscriptDocument::scheduleEdgeCheck()
     });
 }
 
-// A window not drawn whole yet grows by a page. Otherwise, near the top
-// (within one viewport of it; a document shorter than the viewport is always
-// near the top) the older page comes, near the bottom of a window that does
-// not reach the story's end the newer one. A hidden view moves nothing.
+// One piece of work per turn of the event loop, so none of them holds up the
+// view for long: a document past its limit lets its far side go; a window
+// not drawn whole yet grows by a page; near the top (within one viewport of
+// it; a document shorter than the viewport is always near the top) the older
+// page comes, near the bottom of a window that does not reach the story's
+// end the newer one; and with nothing else to do, the page the next step
+// will need is parsed ahead. A hidden view moves nothing.
 void TranscriptDocument::checkEdges()
 {
     if (!m_view || m_first < 0)
         return;
-    if (m_first > 0 && heldEntries() < m_window.entries) {
-        putOlder(std::min(m_window.page, m_window.entries - heldEntries()));
+    if (trimFarSide()) {
+        scheduleEdgeCheck();
         return;
     }
-    if (!m_view->isVisible())
+    if (m_first > 0 && heldEntries() < m_window.entries) {
+        putOlder(std::min(m_window.page, m_window.entries - heldEntries()), false);
         return;
-    const QScrollBar *bar = m_view->verticalScrollBar();
-    const int screen = m_view->viewport()->height();
-    if (m_first > 0 && bar->value() <= screen)
-        showOlder();
-    else if (!holdsEnd() && bar->maximum() - bar->value() <= screen)
-        showNewer();
+    }
+    if (m_view->isVisible()) {
+        const QScrollBar *bar = m_view->verticalScrollBar();
+        const int screen = m_view->viewport()->height();
+        if (m_first > 0 && bar->value() <= screen) {
+            putOlder(m_window.page, false);
+            return;
+        }
+        if (!holdsEnd() && bar->maximum() - bar->value() <= screen) {
+            putNewer(false);
+            return;
+        }
+    }
+    prepareAhead();
+}
+
+bool TranscriptDocument::trimFarSide()
+{
+    const int limit = m_window.entries + std::max(1, m_window.page);
+    if (heldEntries() <= limit)
+        return false;
+    if (m_lastStep == Step::Older) {
+        if (m_stream.open)
+            return false;
+        dropEnd(m_first + limit);
+        return true;
+    }
+    if (m_lastStep == Step::Newer) {
+        // The reader stays where they are.
+        const ViewPlace place = viewPlace();
+        const int oldStart = dropFront(windowStart(endEntry(), limit));
+        if (oldStart < 0)
+            return false;
+        const PositionMap map = frontRemoved(oldStart);
+        notify(map);
+        restoreViewPlace(place, map);
+        return true;
+    }
+    return false;
+}
+
+void TranscriptDocument::prepareAhead()
+{
+    int from = -1;
+    int to = -1;
+    if (m_lastStep == Step::Newer && !holdsEnd()) {
+        from = endEntry();
+        to = std::min(historySize(), from + std::max(1, m_window.page));
+    } else if (m_first > 0) {
+        to = m_first;
+        from = reach(m_first - std::max(1, m_window.page));
+    }
+    if (from < 0 || from >= to)
+        return;
+    const QString styleSheet = m_view->document()->defaultStyleSheet();
+    const QList<Segment> segments = wanted(from, to, to >= historySize());
+    const auto isPrepared = [&](const Segment &segment) {
+        return std::any_of(m_prepared.cbegin(), m_prepared.cend(), [&](const Prepared &p) {
+            return p.kind == segment.kind && p.historyIndex == segment.historyIndex && p.html == segment.html
+                   && p.styleSheet == styleSheet;
+        });
+    };
+    if (std::all_of(segments.cbegin(), segments.cend(), isPrepared))
+        return;
+    m_prepared.clear();
+    for (const Segment &segment : segments)
+        m_prepared.append(Prepared{segment.kind, segment.historyIndex, segment.html, styleSheet,
+                                   TranscriptSegments::parse(segment.html, m_view->document())});
 }
 
 void TranscriptDocument::sync()
@@ -326,6 +392,15 @@ void TranscriptDocument::insertSegment(int i, const Segment &segment)
     } else if (document->defaultStyleSheet() != m_styleSheet) {
         m_mixedStyles = true;
     }
+    for (qsizetype k = 0; k < m_prepared.size(); ++k) {
+        const Prepared &p = m_prepared.at(k);
+        if (p.kind == segment.kind && p.historyIndex == segment.historyIndex && p.html == segment.html
+            && p.styleSheet == document->defaultStyleSheet()) {
+            m_segments.insert(i, segment, p.parsed);
+            m_prepared.removeAt(k);
+            return;
+        }
+    }
     m_segments.insert(i, segment, TranscriptSegments::parse(segment.html, document));
 }
 
@@ -344,6 +419,7 @@ void TranscriptDocument::appendSegment(Kind kind, int historyIndex, const QStrin
     segment.html = html;
     segment.centred = kind == Kind::Card;
     m_stream = Stream();
+    m_lastStep = Step::None;
     insertSegment(m_segments.count(), segment);
     scrollToEnd();
 }
@@ -486,6 +562,7 @@ TranscriptDocument::StreamAnchor TranscriptDocument::openStream(int historyIndex
 
     m_stream = Stream();
     m_stream.open = true;
+    m_lastStep = Step::None;
     const int last = m_segments.count() - 1;
     m_stream.blockOffset = m_segments.at(last).length;
     anchor.insertPos = m_segments.start(last);
@@ -636,6 +713,8 @@ void TranscriptDocument::clear()
 void TranscriptDocument::setAside()
 {
     m_stream = Stream();
+    m_prepared.clear();
+    m_lastStep = Step::None;
     m_first = -1;
     m_endEntry = -1;
     m_segments.forget();
@@ -657,6 +736,8 @@ void TranscriptDocument::fill()
     m_editing = true;
     m_view->clear();
     m_segments.forget();
+    m_prepared.clear();
+    m_lastStep = Step::None;
     m_endEntry = -1;
     // The scroll bar keeps its room while the document is refilled, so the
     // layout is done once at the final width, not again when the bar returns.
@@ -691,7 +772,7 @@ void TranscriptDocument::fill()
 void TranscriptDocument::completeWindow()
 {
     while (m_first > 0 && heldEntries() < m_window.entries
-           && putOlder(std::min(m_window.page, m_window.entries - heldEntries()))) {
+           && putOlder(std::min(m_window.page, m_window.entries - heldEntries()), true)) {
     }
 }
 
@@ -787,10 +868,15 @@ void TranscriptDocument::rebuild()
 
 bool TranscriptDocument::showOlder()
 {
-    return putOlder(m_window.page);
+    return putOlder(m_window.page, true);
 }
 
-bool TranscriptDocument::putOlder(int count)
+bool TranscriptDocument::showNewer()
+{
+    return putNewer(true);
+}
+
+bool TranscriptDocument::putOlder(int count, bool trimNow)
 {
     if (!m_view || !m_history || m_first <= 0)
         return false;
@@ -812,11 +898,11 @@ bool TranscriptDocument::putOlder(int count)
     cursor.endEditBlock();
     m_editing = false;
     m_first = first;
-    // As many of the newest leave, in an edit of their own: the layout then
-    // redoes nothing above them.
-    const int limit = m_window.entries + std::max(1, m_window.page);
-    if (heldEntries() > limit)
-        dropEnd(first + limit);
+    m_lastStep = Step::Older;
+    // As many of the newest leave, in an edit of their own (the layout then
+    // redoes nothing above them): now, or in a turn of their own.
+    if (trimNow)
+        trimFarSide();
 
     if (!older.isEmpty()) {
         const PositionMap map = frontInserted(m_segments.start(int(older.size())));
@@ -827,7 +913,7 @@ bool TranscriptDocument::putOlder(int count)
     return true;
 }
 
-bool TranscriptDocument::showNewer()
+bool TranscriptDocument::putNewer(bool trimNow)
 {
     if (!m_view || !m_history || holdsEnd())
         return false;
@@ -840,7 +926,6 @@ bool TranscriptDocument::showNewer()
     const int to = std::min(size, from + std::max(1, m_window.page));
     const bool reachesEnd = to >= size;
     const QList<Segment> newer = wanted(from, to, reachesEnd);
-    const ViewPlace place = viewPlace();
     registerResources();
     m_editing = true;
     QTextCursor cursor(m_view->document());
@@ -850,17 +935,10 @@ bool TranscriptDocument::showNewer()
     cursor.endEditBlock();
     m_editing = false;
     m_endEntry = reachesEnd ? -1 : to;
-
-    // As many of the oldest leave; the reader stays where they are.
-    const int limit = m_window.entries + std::max(1, m_window.page);
-    if (heldEntries() > limit) {
-        const int oldStart = dropFront(windowStart(endEntry(), limit));
-        if (oldStart >= 0) {
-            const PositionMap map = frontRemoved(oldStart);
-            notify(map);
-            restoreViewPlace(place, map);
-        }
-    }
+    m_lastStep = Step::Newer;
+    // As many of the oldest leave, now or in a turn of their own.
+    if (trimNow)
+        trimFarSide();
     if (reachesEnd)
         endShownAgain();
     scheduleEdgeCheck();

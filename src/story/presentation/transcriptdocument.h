@@ -75,7 +75,7 @@ public:
     struct Window
     {
         int entries = 100;  // the entries the document holds once it is drawn
-        int page = 10;      // entries put in at a time, one part per turn
+        int page = 8;       // entries put in at a time, one part per turn
         int atOnce = 20;    // the most recent entries a fill draws in one go
     };
 
@@ -212,6 +212,17 @@ private:
     using Segment = TranscriptSegments::Segment;
     using Kind = TranscriptSegments::Kind;
 
+    // A page parsed ahead of the step that puts it in.
+    struct Prepared
+    {
+        Kind kind = Kind::Unknown;
+        int historyIndex = -1;
+        QString html;
+        QString styleSheet;  // the document's default style sheet it was parsed under
+        TranscriptSegments::Parsed parsed;
+    };
+    enum class Step { None, Older, Newer };
+
     struct Stream
     {
         int blockOffset = 0;      // where the area's content starts, from the segment's start
@@ -250,8 +261,16 @@ private:
     // completion card.
     QList<Segment> wanted(int from, int to, bool withEnd) const;
     void insertSegment(int i, const Segment &segment);
-    // Puts up to `count` older entries in front (see showOlder).
-    bool putOlder(int count);
+    // Put up to `count` older entries in front, or the next newer page after
+    // the end (see showOlder, showNewer); the other end lets go now when
+    // `trimNow`, else in a turn of its own.
+    bool putOlder(int count, bool trimNow);
+    bool putNewer(bool trimNow);
+    // Lets the side go that the reader moves away from, when the document
+    // holds more than the window and a page; false when nothing went.
+    bool trimFarSide();
+    // Parses the page the next step will need ahead of it.
+    void prepareAhead();
     // Appends a block at the end and scrolls to it.
     void appendSegment(Kind kind, int historyIndex, const QString &html);
     // Lets the oldest part go once the document holds more than `limit` entries.
@@ -283,6 +302,8 @@ private:
     Window m_window;
     TranscriptSegments m_segments;
     QList<Card> m_cards;
+    QList<Prepared> m_prepared;
+    Step m_lastStep = Step::None;
     Stream m_stream;
     int m_first = -1;
     int m_endEntry = -1;   // one past the last entry held; -1: the story's end is held

@@ -105,8 +105,9 @@ private:
     void openLongStory(int messages);
     // Waits until the transcript holds its whole window (or the whole story).
     void waitForWindow();
-    // Scrolls to the top until the transcript holds entries before `first`.
-    void scrollUpPast(int first);
+    // Scrolls to the top until the transcript holds entries before `first`,
+    // and, when `settled`, the newest have left.
+    void scrollUpPast(int first, bool settled = true);
     // Scrolls to the bottom until the transcript reaches the story's end.
     void scrollDownToTheEnd();
     // The view's top line: its text and where it stands in the viewport.
@@ -151,7 +152,7 @@ void LongStoryWindowTest::waitForWindow()
     QCoreApplication::processEvents();
 }
 
-void LongStoryWindowTest::scrollUpPast(int first)
+void LongStoryWindowTest::scrollUpPast(int first, bool settled)
 {
     MainWindow &w = *f.window;
     QScrollBar *bar = w.m_chatView->verticalScrollBar();
@@ -164,6 +165,10 @@ void LongStoryWindowTest::scrollUpPast(int first)
             return w.m_transcript.firstEntry() < first;
         }(),
         10000);
+    // The newest leave in a turn of their own.
+    const TranscriptDocument::Window window = w.m_transcript.window();
+    if (settled)
+        QTRY_VERIFY(w.m_transcript.endEntry() - w.m_transcript.firstEntry() <= window.entries + window.page);
 }
 
 void LongStoryWindowTest::scrollDownToTheEnd()
@@ -262,14 +267,14 @@ void LongStoryWindowTest::scrollingUpAndDownAgain()
     QCOMPARE(viewportTopOf(text), top);
     QCOMPARE(shownEntries(f.transcript()), range(160 - kPage, 200));
 
-    // All the way up: the entries in order at every step, never more than a
-    // window and a page of them, the store read only as the view came near.
+    // All the way up: the entries in order at every step, no more than a
+    // window and a page of them once the newest have left, the store read
+    // only as the view came near.
     bool readFromStore = false;
     while (w.m_transcript.firstEntry() > 0) {
         scrollUpPast(w.m_transcript.firstEntry());
         const int first = w.m_transcript.firstEntry();
         const int end = w.m_transcript.endEntry();
-        QVERIFY(end - first <= kEntries + kPage);
         QCOMPARE(shownEntries(f.transcript()), range(first, end));
         QVERIFY(w.m_unreadHistory.entries() <= first);
         readFromStore = readFromStore || first < firstRead;
@@ -401,8 +406,9 @@ void LongStoryWindowTest::streamAndFinishAfterScrollingBack()
     QTRY_VERIFY(f.transcript().contains(QStringLiteral("灯塔亮了")));
     QVERIFY(w.m_busy);
     QVERIFY(f.transcript().indexOf(QStringLiteral("灯塔亮了")) > f.transcript().indexOf(QStringLiteral("我们出发")));
-    scrollUpPast(100);
+    scrollUpPast(100, false);
     QVERIFY(w.m_busy);
+    QTest::qWait(50);
     QVERIFY(w.m_transcript.holdsEnd());
     QVERIFY(f.waitIdle());
 

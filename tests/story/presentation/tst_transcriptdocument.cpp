@@ -11,6 +11,7 @@
 #include "ui/avatars.h"
 
 #include <QJsonObject>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 
@@ -120,6 +121,7 @@ private slots:
     void olderEntriesComeInFrontOfAStreamingReply();
     void oldestLeaveAndComeBackWithTheirCards();
     void earlierEntriesAreReadWhenReached();
+    void scrollingTheViewReadsAsDrawnAtOnce();
     void appendBasics();
     void cardsSurviveRebuild();
     void rebuildShowsPortraitsLearnedLater();
@@ -503,6 +505,49 @@ void TestTranscriptDocument::earlierEntriesAreReadWhenReached()
     QVERIFY(cardSeen);
     QVERIFY(t.doc.holdsEnd());
     QVERIFY(t.text().trimmed().endsWith(QStringLiteral("第59答")));
+}
+
+void TestTranscriptDocument::scrollingTheViewReadsAsDrawnAtOnce()
+{
+    // Driven by the view's scroll bar, each page comes in a turn of its own,
+    // parsed ahead of it, and the far side leaves in another: wherever the
+    // reader stops, the document reads as that part drawn at once.
+    Transcript t;
+    t.history = numberedHistory(80);
+    t.doc.setWindow({12, 4, 6});
+    // A low view, so a few entries fill more than it shows.
+    t.view.resize(660, 150);
+    t.view.show();
+    t.doc.fill();
+    QTRY_COMPARE(t.doc.firstEntry(), 68);
+    QScrollBar *bar = t.view.verticalScrollBar();
+    const auto drawnAtOnce = [&t](int from, int to) {
+        Transcript part;
+        part.history = t.history.mid(0, to);
+        part.doc.setWindow({to - from, 4});
+        part.doc.fill();
+        return part.view.document()->toHtml();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            bar->setValue(0);
+            QTest::qWait(5);
+            return t.doc.firstEntry() <= 20;
+        }(),
+        10000);
+    QTRY_VERIFY(t.doc.endEntry() - t.doc.firstEntry() <= 16);
+    QVERIFY(!t.doc.holdsEnd());
+    QCOMPARE(t.view.document()->toHtml(), drawnAtOnce(t.doc.firstEntry(), t.doc.endEntry()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            bar->setValue(bar->maximum());
+            QTest::qWait(5);
+            return t.doc.holdsEnd();
+        }(),
+        10000);
+    QTRY_VERIFY(t.doc.endEntry() - t.doc.firstEntry() <= 16);
+    QCOMPARE(t.view.document()->toHtml(), drawnAtOnce(t.doc.firstEntry(), 80));
 }
 
 void TestTranscriptDocument::appendBasics()
