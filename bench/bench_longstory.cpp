@@ -157,6 +157,15 @@ void settleTranscript(MainWindow &w)
     settle();
 }
 
+// Runs the event loop for a while.
+void settleFor(int msecs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < msecs)
+        settle();
+}
+
 double monotonicMs()
 {
     timespec ts{};
@@ -281,10 +290,7 @@ int memoryRun(int messages, const QString &theme, bool detail)
     }
     // The page's fade-in over: while it runs, its effect holds pictures of
     // the whole page.
-    QElapsedTimer shown;
-    shown.start();
-    while (shown.elapsed() < 600)
-        settle();
+    settleFor(600);
     printMemoryLine(w->m_chatView->document()->blockCount());
     if (detail) {
         for (const auto &[name, kib] : residentByMapping()) {
@@ -441,6 +447,7 @@ void scrollBackFigures(MainWindow &w, const QHash<int, int> &stories)
                 page);
     w.openSession(stories.value(10000));
     settleTranscript(w);
+    settleFor(400);  // the page's fade-in over
     turnsUntilIdle();
     QScrollBar *bar = w.m_chatView->verticalScrollBar();
     QList<double> longest;

@@ -166,16 +166,12 @@ bool TranscriptDocument::trimFarSide()
     const int limit = m_window.entries + std::max(1, m_window.page);
     if (heldEntries() <= limit)
         return false;
-    if (m_lastStep == Step::Older) {
-        if (m_stream.open)
-            return false;
-        dropEnd(m_first + limit);
-        return true;
-    }
+    if (m_lastStep == Step::Older)
+        return !m_stream.open && dropEnd(m_first + limit);
     if (m_lastStep == Step::Newer) {
         // The reader stays where they are.
         const ViewPlace place = viewPlace();
-        const int oldStart = dropFront(windowStart(endEntry(), limit));
+        const int oldStart = dropFront(windowStart(endEntry(), limit), true);
         if (oldStart < 0)
             return false;
         const PositionMap map = frontRemoved(oldStart);
@@ -431,12 +427,12 @@ void TranscriptDocument::trim(int limit)
     const int end = historySize();
     if (end - m_first <= limit)
         return;
-    const int oldStart = dropFront(windowStart(end, m_window.entries));
+    const int oldStart = dropFront(windowStart(end, m_window.entries), false);
     if (oldStart >= 0)
         notify(frontRemoved(oldStart));
 }
 
-int TranscriptDocument::dropFront(int first)
+int TranscriptDocument::dropFront(int first, bool onlyOutOfSight)
 {
     if (first <= m_first)
         return -1;
@@ -450,6 +446,8 @@ int TranscriptDocument::dropFront(int first)
     if (k == 0 || k == m_segments.count())
         return -1;
     const int oldStart = m_segments.start(k);
+    if (onlyOutOfSight && !outOfSight(oldStart, false))
+        return -1;
     m_editing = true;
     m_segments.remove(0, k);
     m_editing = false;
@@ -457,10 +455,21 @@ int TranscriptDocument::dropFront(int first)
     return oldStart;
 }
 
-void TranscriptDocument::dropEnd(int end)
+bool TranscriptDocument::outOfSight(int position, bool below) const
+{
+    if (!m_view->isVisible())
+        return true;
+    QTextCursor cursor(m_view->document());
+    cursor.setPosition(std::clamp(position, 0, m_segments.end()));
+    const int y = m_view->cursorRect(cursor).top();
+    const int screen = m_view->viewport()->height();
+    return below ? y > 2 * screen : y < -screen;
+}
+
+bool TranscriptDocument::dropEnd(int end)
 {
     if (end <= m_first || end >= endEntry() || m_stream.open)
-        return;
+        return false;
     int k = 0;
     while (k < m_segments.count()) {
         const Segment &segment = m_segments.at(k);
@@ -468,12 +477,14 @@ void TranscriptDocument::dropEnd(int end)
             break;
         ++k;
     }
-    if (k == 0 || k == m_segments.count())
-        return;
+    // Never what the reader may be looking at.
+    if (k == 0 || k == m_segments.count() || !outOfSight(m_segments.start(k), true))
+        return false;
     m_editing = true;
     m_segments.remove(k, m_segments.count());
     m_editing = false;
     m_endEntry = end;
+    return true;
 }
 
 void TranscriptDocument::appendPrelude(const QString &html)

@@ -276,11 +276,18 @@ private:
     // Lets the oldest part go once the document holds more than `limit` entries.
     void trim(int limit);
     // Lets the segments go that draw entries before `first` (and the cards
-    // before it); returns where the first one kept had begun, -1 when nothing went.
-    int dropFront(int first);
+    // before it), with `onlyOutOfSight` only when the reader could not see
+    // the cut; returns where the first one kept had begun, -1 when nothing went.
+    int dropFront(int first, bool onlyOutOfSight);
     // Lets the segments go that draw entry `end` and after (and the cards
-    // from its place on): the document then ends before that entry.
-    void dropEnd(int end);
+    // from its place on): the document then ends before that entry. Nothing
+    // goes while a reply streams or when the reader could see the cut;
+    // returns whether anything went.
+    bool dropEnd(int end);
+    // Whether a document position lies far enough outside the view, below
+    // it or above it, that nothing the reader sees changes when it goes; a
+    // hidden view sees nothing.
+    bool outOfSight(int position, bool below) const;
     void notify(const PositionMap &map);
     int streamSegment() const;
     int streamBlockPos() const;

@@ -418,6 +418,15 @@ void LongStoryWindowTest::streamAndFinishAfterScrollingBack()
     QVERIFY(transcript.indexOf(QStringLiteral("我们出发")) > transcript.indexOf(QStringLiteral("第199段台词")));
     QCOMPARE(w.m_transcript.historySize(), 202);
 
+    // Back at the bottom the end stays, though the document holds more than
+    // the window: the reader is looking at it.
+    QScrollBar *bar = w.m_chatView->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTest::qWait(200);
+    QVERIFY(w.m_transcript.endEntry() - w.m_transcript.firstEntry() > kEntries + kPage);
+    QVERIFY(w.m_transcript.holdsEnd());
+    QVERIFY(f.transcript().trimmed().endsWith(QStringLiteral("风停了。")));
+
     // Once the reply is in, the end may go as the reader scrolls on, and the
     // finished turn can still be taken back exactly.
     scrollUpPast(w.m_transcript.firstEntry() - kPage);
