@@ -449,6 +449,8 @@ void scrollBackFigures(MainWindow &w, const QHash<int, int> &stories)
     settleTranscript(w);
     settleFor(400);  // the page's fade-in over
     turnsUntilIdle();
+    const qsizetype formatsBefore = w.m_chatView->document()->allFormats().size();
+    const double rssBefore = statusMiB("VmRSS:");
     QScrollBar *bar = w.m_chatView->verticalScrollBar();
     QList<double> longest;
     QList<double> totals;
@@ -499,9 +501,10 @@ void scrollBackFigures(MainWindow &w, const QHash<int, int> &stories)
                 " all; %.1f s for the whole story\n",
                 static_cast<long long>(longest.size()), median(longest), worst(longest), static_cast<long long>(fifty),
                 median(stretches), worst(stretches), ms(all) / 1000.0);
-    std::printf("  at the start: %lld text formats kept by the document (let go only when it is drawn afresh),"
-                " VmRSS %.1f MiB\n",
-                static_cast<long long>(w.m_chatView->document()->allFormats().size()), statusMiB("VmRSS:"));
+    std::printf("  at the start: %lld text formats kept by the document (%lld before; a format is let go only when"
+                " the document is drawn afresh), VmRSS %.1f MiB (%.1f before)\n",
+                static_cast<long long>(w.m_chatView->document()->allFormats().size()),
+                static_cast<long long>(formatsBefore), statusMiB("VmRSS:"), rssBefore);
 }
 
 void previewFigures(MainWindow &w, const QHash<int, int> &stories)
