@@ -142,9 +142,15 @@ void TranscriptDocument::checkEdges()
         scheduleEdgeCheck();
         return;
     }
-    if (m_first > 0 && heldEntries() < m_window.entries) {
-        putOlder(std::min(m_window.page, m_window.entries - heldEntries()), false);
-        return;
+    if (heldEntries() < m_window.entries) {
+        if (m_lastStep == Step::Newer && !holdsEnd()) {
+            putNewer(false);
+            return;
+        }
+        if (m_first > 0) {
+            putOlder(std::min(m_window.page, m_window.entries - heldEntries()), false);
+            return;
+        }
     }
     if (m_view->isVisible()) {
         const QScrollBar *bar = m_view->verticalScrollBar();
@@ -158,6 +164,8 @@ void TranscriptDocument::checkEdges()
             return;
         }
     }
+    if (redrawAroundReader())
+        return;
     prepareAhead();
 }
 
@@ -223,6 +231,8 @@ void TranscriptDocument::sync()
     }
     // Something else wrote the document (cleared it, most often).
     m_stream = Stream();
+    m_prepared.clear();
+    m_lastStep = Step::None;
     m_first = -1;
     m_endEntry = -1;
     m_segments.adoptForeign();
@@ -733,15 +743,9 @@ void TranscriptDocument::setAside()
         m_view->clear();
 }
 
-void TranscriptDocument::fill()
+void TranscriptDocument::drawRange(int from, int to)
 {
-    if (!m_view)
-        return;
-    const bool endWasAway = !holdsEnd();
-    const int size = historySize();
-    dropCardsAfter(size);
     m_stream = Stream();
-
     // Clearing the view also drops the document's resources, so they are put
     // back afterwards; nothing changes them while the blocks go in.
     m_editing = true;
@@ -749,7 +753,6 @@ void TranscriptDocument::fill()
     m_segments.forget();
     m_prepared.clear();
     m_lastStep = Step::None;
-    m_endEntry = -1;
     // The scroll bar keeps its room while the document is refilled, so the
     // layout is done once at the final width, not again when the bar returns.
     const Qt::ScrollBarPolicy scrollPolicy = m_view->verticalScrollBarPolicy();
@@ -760,24 +763,87 @@ void TranscriptDocument::fill()
         document->setDefaultStyleSheet(m_drawing.styleSheet());
     registerResources();
 
-    const int first = reach(windowStart(size, std::min(m_window.atOnce, m_window.entries)));
+    const int size = historySize();
     // One edit: the layout hears of the new content once, at the end.
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    for (const Segment &segment : wanted(first, size, true))
+    for (const Segment &segment : wanted(from, to, to >= size))
         insertSegment(m_segments.count(), segment);
     cursor.endEditBlock();
-    m_first = first;
+    m_first = from;
+    m_endEntry = to >= size ? -1 : to;
     m_styleSheet = document->defaultStyleSheet();
     m_mixedStyles = false;
     m_editing = false;
 
     if (scrollPolicy == Qt::ScrollBarAsNeeded)
         m_view->setVerticalScrollBarPolicy(scrollPolicy);
+}
+
+void TranscriptDocument::fill()
+{
+    if (!m_view)
+        return;
+    const bool endWasAway = !holdsEnd();
+    const int size = historySize();
+    dropCardsAfter(size);
+    drawRange(reach(windowStart(size, std::min(m_window.atOnce, m_window.entries))), size);
     scrollToEnd();
     if (endWasAway)
         endShownAgain();
     scheduleEdgeCheck();
+}
+
+// Qt keeps every text format a document ever used until it is cleared, and
+// every table brings formats of its own: reading far through a long story,
+// they pile up (a few kilobytes for each entry drawn). Once there are more
+// than the window allows, the part the reader sees is drawn afresh, the
+// reader kept where they are; the rest of the window follows a page per turn.
+// The fewer formats are let pile up, the quicker the clearing.
+bool TranscriptDocument::redrawAroundReader()
+{
+    if (!m_view || m_first < 0 || m_stream.open || m_segments.isEmpty() || m_mixedStyles
+        || m_view->document()->allFormats().size() < m_window.formats)
+        return false;
+    const ViewPlace place = viewPlace();
+    if (place.atEnd) {
+        fill();
+        return true;
+    }
+    // The entries at the view's top and bottom. Only what the reader sees
+    // (and one more either side) is drawn at once.
+    const auto entryAt = [this](int position) {
+        int k = 0;
+        while (k + 1 < m_segments.count() && m_segments.start(k + 1) <= position)
+            ++k;
+        const Segment &segment = m_segments.at(k);
+        return segment.kind == Kind::Prelude ? 0 : std::max(m_first, segment.historyIndex);
+    };
+    const int bottom = m_view->cursorForPosition(QPoint(0, m_view->viewport()->height())).position();
+    const int from = std::max(m_first, entryAt(place.position) - 1);
+    const int to = std::min(endEntry(), std::max(from + 1, entryAt(bottom) + 2));
+    const Step direction = m_lastStep;
+    int kept = 0;
+    while (kept < m_segments.count() && m_segments.at(kept).kind != Kind::Prelude
+           && m_segments.at(kept).historyIndex < from)
+        ++kept;
+    const int oldStart = m_segments.start(kept);
+    const bool endWasHeld = holdsEnd();
+
+    drawRange(from, to);
+    // The rest of the window follows in the direction the reader was going.
+    m_lastStep = direction;
+    const PositionMap map = [oldStart](int p) {
+        if (p < oldStart)
+            return -1;
+        return oldStart == 0 || p == oldStart ? p - oldStart : p - oldStart - 1;
+    };
+    notify(map);
+    restoreViewPlace(place, map);
+    if (endWasHeld && holdsEnd())
+        endShownAgain();
+    scheduleEdgeCheck();
+    return true;
 }
 
 void TranscriptDocument::completeWindow()

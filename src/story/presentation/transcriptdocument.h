@@ -77,6 +77,9 @@ public:
         int entries = 100;  // the entries the document holds once it is drawn
         int page = 8;       // entries put in at a time, one part per turn
         int atOnce = 20;    // the most recent entries a fill draws in one go
+        // The text formats the document may pile up while the reader moves
+        // through the story before the part around them is drawn afresh.
+        int formats = 3000;
     };
 
     // The history entries before the list: how many there are, and a call
@@ -271,6 +274,12 @@ private:
     bool trimFarSide();
     // Parses the page the next step will need ahead of it.
     void prepareAhead();
+    // Draws history entries [from, to) afresh (with the cards among them,
+    // the prelude when from is 0, the end when to is the story's end).
+    void drawRange(int from, int to);
+    // Draws the part around the reader afresh once the document's formats
+    // piled up; false when there was no need.
+    bool redrawAroundReader();
     // Appends a block at the end and scrolls to it.
     void appendSegment(Kind kind, int historyIndex, const QString &html);
     // Lets the oldest part go once the document holds more than `limit` entries.

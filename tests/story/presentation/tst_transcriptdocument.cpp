@@ -548,6 +548,35 @@ void TestTranscriptDocument::scrollingTheViewReadsAsDrawnAtOnce()
         10000);
     QTRY_VERIFY(t.doc.endEntry() - t.doc.firstEntry() <= 16);
     QCOMPARE(t.view.document()->toHtml(), drawnAtOnce(t.doc.firstEntry(), 80));
+
+    // The formats the passes left behind pile up; past the window's bound,
+    // the part the reader sees is drawn afresh where it stands and the rest
+    // follows: the formats go, the reader's line stays put.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            bar->setValue(0);
+            QTest::qWait(5);
+            return t.doc.firstEntry() <= 30;
+        }(),
+        10000);
+    QTRY_VERIFY(t.doc.endEntry() - t.doc.firstEntry() <= 16);
+    bar->setValue(bar->maximum() / 2);
+    QTest::qWait(20);
+    const qsizetype piledUp = t.view.document()->allFormats().size();
+    const QTextBlock topBlock = t.view.cursorForPosition(QPoint(10, 10)).block();
+    const QString topText = topBlock.text();
+    const int topY = t.view.cursorRect(QTextCursor(topBlock)).top();
+    QVERIFY(!topText.isEmpty());
+    TranscriptDocument::Window window = t.doc.window();
+    window.formats = int(piledUp) / 2;
+    t.doc.setWindow(window);
+    bar->setValue(bar->value() + 1);
+    QTRY_VERIFY(t.view.document()->allFormats().size() < piledUp / 2);
+    const QTextBlock sameBlock = t.view.document()->findBlock(t.view.cursorForPosition(QPoint(10, 10)).position());
+    QCOMPARE(sameBlock.text(), topText);
+    QVERIFY(std::abs(t.view.cursorRect(QTextCursor(sameBlock)).top() - topY) <= 1);
+    QTRY_VERIFY(t.doc.endEntry() - t.doc.firstEntry() >= 12);
+    QCOMPARE(t.view.document()->toHtml(), drawnAtOnce(t.doc.firstEntry(), t.doc.endEntry()));
 }
 
 void TestTranscriptDocument::appendBasics()
