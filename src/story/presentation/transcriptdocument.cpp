@@ -772,6 +772,7 @@ void TranscriptDocument::drawRange(int from, int to)
     cursor.endEditBlock();
     m_first = from;
     m_endEntry = to >= size ? -1 : to;
+    m_formatsDrawn = document->allFormats().size();
     m_styleSheet = document->defaultStyleSheet();
     m_mixedStyles = false;
     m_editing = false;
@@ -784,26 +785,25 @@ void TranscriptDocument::fill()
 {
     if (!m_view)
         return;
-    const bool endWasAway = !holdsEnd();
     const int size = historySize();
     dropCardsAfter(size);
     drawRange(reach(windowStart(size, std::min(m_window.atOnce, m_window.entries))), size);
     scrollToEnd();
-    if (endWasAway)
-        endShownAgain();
+    endShownAgain();
     scheduleEdgeCheck();
 }
 
 // Qt keeps every text format a document ever used until it is cleared, and
 // every table brings formats of its own: reading far through a long story,
-// they pile up (a few kilobytes for each entry drawn). Once there are more
-// than the window allows, the part the reader sees is drawn afresh, the
+// they pile up (a few kilobytes for each entry drawn). Once more piled up
+// since the last drawing than the window allows, the part the reader sees is
+// drawn afresh, the
 // reader kept where they are; the rest of the window follows a page per turn.
 // The fewer formats are let pile up, the quicker the clearing.
 bool TranscriptDocument::redrawAroundReader()
 {
     if (!m_view || m_first < 0 || m_stream.open || m_segments.isEmpty() || m_mixedStyles
-        || m_view->document()->allFormats().size() < m_window.formats)
+        || m_view->document()->allFormats().size() - m_formatsDrawn <= m_window.formats)
         return false;
     const ViewPlace place = viewPlace();
     if (place.atEnd) {

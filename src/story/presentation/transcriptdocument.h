@@ -77,8 +77,8 @@ public:
         int entries = 100;  // the entries the document holds once it is drawn
         int page = 8;       // entries put in at a time, one part per turn
         int atOnce = 20;    // the most recent entries a fill draws in one go
-        // The text formats the document may pile up while the reader moves
-        // through the story before the part around them is drawn afresh.
+        // The text formats the document may pile up since it was last drawn
+        // afresh before the part the reader sees is drawn afresh.
         int formats = 3000;
     };
 
@@ -115,9 +115,9 @@ public:
     void setWindow(Window window) { m_window = window; }
     Window window() const { return m_window; }
     void setPositionListener(PositionListener listener) { m_positionListener = std::move(listener); }
-    // Called when the document holds the story's end again after it had let
-    // it go (the reader scrolled back down to it, or it was drawn afresh):
-    // positions at the end can be found again.
+    // Called when the story's end was drawn afresh (a fill, whoever asked for
+    // it) or came back after the document had let it go (the reader scrolled
+    // down to it): positions at the end are to be found again.
     void setEndListener(std::function<void()> listener) { m_endListener = std::move(listener); }
 
     // The entries of the whole story: the earlier ones and the list's.
@@ -323,6 +323,7 @@ private:
     Stream m_stream;
     int m_first = -1;
     int m_endEntry = -1;   // one past the last entry held; -1: the story's end is held
+    qsizetype m_formatsDrawn = 0;  // the document's formats when it was last drawn afresh
     QString m_styleSheet;  // the sheet the held blocks were drawn under
     bool m_mixedStyles = false;
     bool m_edgeCheckPending = false;

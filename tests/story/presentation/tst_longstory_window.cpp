@@ -95,6 +95,7 @@ private slots:
     void rewindAfterScrollingBack();
     void rebuildAndCardsAfterScrollingBack();
     void streamAndFinishAfterScrollingBack();
+    void growingSessionLetsTheOldestGo_data();
     void growingSessionLetsTheOldestGo();
     void themeSwitchKeepsTheWindow();
     void storyOfTenThousand();
@@ -437,14 +438,26 @@ void LongStoryWindowTest::streamAndFinishAfterScrollingBack()
     QVERIFY(!f.transcript().contains(QStringLiteral("我们出发")));
 }
 
+void LongStoryWindowTest::growingSessionLetsTheOldestGo_data()
+{
+    QTest::addColumn<int>("formats");
+    QTest::newRow("formats kept") << 1000000;
+    // The replies' previews leave formats behind: the transcript is drawn
+    // afresh at the end now and then while the session goes on.
+    QTest::newRow("drawn afresh as formats pile up") << 60;
+}
+
 void LongStoryWindowTest::growingSessionLetsTheOldestGo()
 {
+    QFETCH(int, formats);
     MainWindow &w = *f.window;
-    w.m_transcript.setWindow({24, 8, 24});
+    w.m_transcript.setWindow({24, 8, 24, formats});
     openLongStory(40);
     QCOMPARE(w.m_transcript.firstEntry(), 16);
-    for (int turn = 0; turn < 5; ++turn)
+    for (int turn = 0; turn < 5; ++turn) {
         playTurn(lineOf(40 + 2 * turn), replyOf(41 + 2 * turn));
+        QTest::qWait(20);
+    }
     QCOMPARE(w.m_history.size(), 50);
 
     // The document held more than one and a half windows: the oldest part
