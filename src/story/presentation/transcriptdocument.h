@@ -26,9 +26,12 @@ class QTextDocument;
 // near the bottom of a window that no longer reaches the story's end, the next
 // newer page goes after it. Either way, once the document holds more than the
 // window and a page, as many entries leave at the other end, so every step
-// costs the same however far the reader goes. While a session grows the
-// document far past the window, the oldest part leaves again. Positions
-// outside (the turn engine's anchors) follow through a position listener.
+// costs the same however far the reader goes. Each of these is a turn of the
+// event loop of its own, and with nothing else to do the next page is parsed
+// ahead; when the text formats the passing pages leave behind pile up, the
+// part the reader sees is drawn afresh. While a session grows the document
+// far past the window, the oldest part leaves again. Positions outside (the
+// turn engine's anchors) follow through a position listener.
 //
 // The history list may hold only the most recent part of the history; the
 // entries before it are read (from the store) through the earlier-entries
