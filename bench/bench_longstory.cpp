@@ -1,17 +1,24 @@
 // Long stories through the window's own calls, side by side in one run:
 // opening saved stories of 200, 2,500 and 10,000 messages (with one setHtml
-// of the same text as plain paragraphs as the yardstick), one stream-preview
+// of the same text as plain paragraphs as the yardstick), reading the
+// 10,000-message story back from its end to its start, one stream-preview
 // update at 200 and 2,500 entries, a theme switch into each painted theme
-// with 800 entries shown, the warm start of each theme, and the peak memory
-// with the 2,500-message story shown.
+// and back with 800 entries shown (the transcript's part of it on its own),
+// the memory with the 2,500-message story shown, and the warm start of each
+// theme.
 //
 // The window runs offscreen on a private home (its store on a memory-backed
 // folder when there is one). Figures that need a fresh process (memory, start)
 // come from runs of this program started with --memory or --start (or
 // --start-plain, a start without the textures' decoding on worker threads).
 //
-// Usage: bench_longstory [--themes ROUNDS]  (--themes: only the theme switches,
-// repeated, for profiling)
+// Usage: bench_longstory [--themes ROUNDS | --scroll | --prepare] [--keep]
+//   --themes: only the theme switches, repeated, for profiling
+//   --scroll: only the reading back
+//   --prepare --keep: only write the stories, and keep the private home, so
+//     the child runs can be repeated by hand (under a profiler), e.g.
+//     HOME=… LOOMERY_TEST_ROOT=…/root bench_longstory --memory 2500 mist --detail
+//     (--detail: resident memory by mapping)
 
 #include "app/mainwindow.h"
 #include "platform/fontfallback.h"
@@ -32,6 +39,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -39,6 +47,10 @@
 #include <QTextDocument>
 
 #include <time.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -116,6 +128,11 @@ double median(QList<double> values)
     return values.at(values.size() / 2);
 }
 
+double worst(const QList<double> &values)
+{
+    return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
 // Runs the event loop until nothing is left to do now (layout, paint, the
 // zero-delay work a call posted, widgets let go with deleteLater, which a
 // running event loop would delete).
@@ -125,6 +142,28 @@ void settle()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Settles until the transcript holds its whole window (it draws the newest
+// entries at once and the rest a page per turn of the event loop).
+void settleTranscript(MainWindow &w)
+{
+    const TranscriptDocument &transcript = w.m_transcript;
+    for (int i = 0; i < 1000; ++i) {
+        settle();
+        if (transcript.firstEntry() <= 0 || transcript.endEntry() - transcript.firstEntry() >= transcript.window().entries)
+            break;
+    }
+    settle();
+}
+
+// Runs the event loop for a while.
+void settleFor(int msecs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < msecs)
+        settle();
 }
 
 double monotonicMs()
@@ -145,6 +184,36 @@ double statusMiB(const char *key)
             return line.mid(qstrlen(key) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+// Resident memory by mapping, from /proc/self/smaps (kB of Rss): each mapped
+// file, and the process's own memory as heap, thread stacks and the other
+// anonymous mappings. The largest first.
+QList<std::pair<QString, double>> residentByMapping()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    QHash<QString, double> kib;
+    if (!smaps.open(QIODevice::ReadOnly))
+        return {};
+    QString current;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.isEmpty() || fields.first().isEmpty())
+            continue;
+        if (!fields.first().endsWith(':')) {
+            // A mapping's header: address range, rights, offset, device, inode, path.
+            const QString path = fields.size() > 5 ? QString::fromLocal8Bit(fields.mid(5).join(' ')) : QString();
+            current = path.isEmpty() ? QStringLiteral("[anonymous]") : path;
+            continue;
+        }
+        if (fields.first() == "Rss:")
+            kib[current] += fields.value(1).toDouble();
+    }
+    QList<std::pair<QString, double>> out;
+    for (auto it = kib.cbegin(); it != kib.cend(); ++it)
+        out.append({it.key(), it.value()});
+    std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    return out;
 }
 
 // A saved story of `messages` messages, player lines and replies in turn, the
@@ -179,9 +248,28 @@ std::unique_ptr<MainWindow> makeWindow()
 
 // ---- Figures that need a process of their own ----
 
+// The heap's figures (MiB): what is in use, and what the heap holds.
+std::pair<double, double> heapMiB()
+{
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return {double(info.uordblks + info.hblkhd) / 1048576.0, double(info.arena + info.hblkhd) / 1048576.0};
+#else
+    return {0, 0};
+#endif
+}
+
+void printMemoryLine(int blocks)
+{
+    const auto [inUse, held] = heapMiB();
+    std::printf("%.1f %.1f %d %.1f %.1f %.1f %.1f\n", statusMiB("VmHWM:"), statusMiB("VmRSS:"), blocks,
+                statusMiB("RssAnon:"), statusMiB("RssFile:"), inUse, held);
+}
+
 // Peak memory of a fresh window with the story of `messages` shown (none: the
-// window as it starts).
-int memoryRun(int messages, const QString &theme)
+// window as it starts), once the story's page has faded in and its transcript
+// holds its whole window.
+int memoryRun(int messages, const QString &theme, bool detail)
 {
     {
         QSettings settings;
@@ -198,10 +286,18 @@ int memoryRun(int messages, const QString &theme)
         if (id < 0)
             return 1;
         w->openSession(id);
-        settle();
+        settleTranscript(*w);
     }
-    std::printf("%.1f %.1f %d %.1f %.1f\n", statusMiB("VmHWM:"), statusMiB("VmRSS:"),
-                w->m_chatView->document()->blockCount(), statusMiB("RssAnon:"), statusMiB("RssFile:"));
+    // The page's fade-in over: while it runs, its effect holds pictures of
+    // the whole page.
+    settleFor(600);
+    printMemoryLine(w->m_chatView->document()->blockCount());
+    if (detail) {
+        for (const auto &[name, kib] : residentByMapping()) {
+            if (kib >= 256)
+                std::printf("    %7.1f MiB  %s\n", kib / 1024.0, qPrintable(name));
+        }
+    }
     return 0;
 }
 
@@ -217,8 +313,7 @@ int plainMemoryRun(int messages)
     view.setHtml(html);
     view.document()->documentLayout()->documentSize();
     settle();
-    std::printf("%.1f %.1f %d %.1f %.1f\n", statusMiB("VmHWM:"), statusMiB("VmRSS:"), view.document()->blockCount(),
-                statusMiB("RssAnon:"), statusMiB("RssFile:"));
+    printMemoryLine(view.document()->blockCount());
     return 0;
 }
 
@@ -256,37 +351,50 @@ QStringList child(const QStringList &arguments)
 
 // ---- Figures of this process ----
 
+// Runs the event loop until the transcript holds its whole window, one turn
+// at a time; the longest turn in ms.
+double growWindow(MainWindow &w)
+{
+    const TranscriptDocument &transcript = w.m_transcript;
+    double longest = 0;
+    for (int i = 0; i < 1000; ++i) {
+        if (transcript.firstEntry() <= 0 || transcript.endEntry() - transcript.firstEntry() >= transcript.window().entries)
+            break;
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, ms(turn));
+    }
+    settle();
+    return longest;
+}
+
 void openFigures(MainWindow &w, const QHash<int, int> &stories)
 {
-    std::printf("\nOpening a saved story (ms, window's open path; median of 3, first in brackets)\n");
-    double previousMs = 0;
+    std::printf("\nOpening a saved story (ms, median / worst of 5: the open until painted, until the transcript holds"
+                " its window, its longest turn meanwhile)\n");
     for (int messages : {200, 2500, 10000}) {
-        // An open that grows with the square of the story is not waited for
-        // four times as long again.
-        if (previousMs > 30000) {
-            std::printf("  %5d messages: not run (the one before took %.0f s)\n", messages, previousMs / 1000.0);
-            continue;
-        }
-        QList<double> runs;
-        for (int run = 0; run < 3; ++run) {
+        QList<double> painted;
+        QList<double> complete;
+        QList<double> turns;
+        for (int run = 0; run < 5; ++run) {
             // Another story first, so every open replaces a shown one.
             w.openSession(stories.value(messages == 200 ? 800 : 200));
-            settle();
+            settleTranscript(w);
             QElapsedTimer timer;
             timer.start();
             w.openSession(stories.value(messages));
             settle();
-            runs.append(ms(timer));
-            if (runs.last() > 5000)
-                break;
+            painted.append(ms(timer));
+            turns.append(growWindow(w));
+            complete.append(ms(timer));
         }
-        previousMs = runs.first();
         // The yardstick: the same text as plain paragraphs, one setHtml.
         QTextBrowser plain;
         plain.resize(w.m_chatView->size());
         plain.show();
         QString html;
-        for (const ChatMessage &entry : std::as_const(w.m_history))
+        for (const Message &entry : w.m_db.loadMessages(stories.value(messages)))
             html += QStringLiteral("<p>%1</p>").arg(htmlText(entry.content));
         QElapsedTimer timer;
         timer.start();
@@ -294,9 +402,109 @@ void openFigures(MainWindow &w, const QHash<int, int> &stories)
         plain.document()->documentLayout()->documentSize();
         settle();
         const double plainMs = ms(timer);
-        std::printf("  %5d messages: open %8.1f (%8.1f)   plain setHtml %7.1f   blocks shown %d\n", messages,
-                    median(runs), runs.first(), plainMs, w.m_chatView->document()->blockCount());
+        std::printf("  %5d messages: painted %6.1f / %6.1f   window %6.1f / %6.1f   longest turn after %5.1f / %5.1f"
+                    "   plain setHtml %7.1f   (%lld entries read, %d blocks)\n",
+                    messages, median(painted), worst(painted), median(complete), worst(complete), median(turns),
+                    worst(turns), plainMs, static_cast<long long>(w.m_history.size()),
+                    w.m_chatView->document()->blockCount());
     }
+}
+
+
+// Runs the event loop one turn at a time until the window has nothing more
+// to do (two turns in a row without work); the longest turn and all of them
+// together, in ms.
+std::pair<double, double> turnsUntilIdle()
+{
+    double longest = 0;
+    double total = 0;
+    int quiet = 0;
+    for (int i = 0; i < 200 && quiet < 2; ++i) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double took = ms(turn);
+        quiet = took < 0.3 ? quiet + 1 : 0;
+        longest = std::max(longest, took);
+        total += took;
+    }
+    return {longest, total};
+}
+
+// Reading a story of 10,000 messages back from its end to its start: the
+// view goes to the top again and again, each time the transcript puts the
+// next older page in front (read from the store as it nears it) and, in
+// turns of their own, lets as many of the newest go and parses the next page
+// ahead. Per step, the longest of its turns (from the scroll to the view
+// painted again, the step itself) and all of them together, at the start,
+// half-way and near the story's start; and what the document then holds.
+void scrollBackFigures(MainWindow &w, const QHash<int, int> &stories)
+{
+    const int page = w.m_transcript.window().page;
+    std::printf("\nScrolling back through the 10,000-message story (ms per step of %d entries, median / worst:"
+                " its longest turn, its turns together)\n",
+                page);
+    w.openSession(stories.value(10000));
+    settleTranscript(w);
+    settleFor(400);  // the page's fade-in over
+    turnsUntilIdle();
+    const qsizetype formatsBefore = w.m_chatView->document()->allFormats().size();
+    const double rssBefore = statusMiB("VmRSS:");
+    QScrollBar *bar = w.m_chatView->verticalScrollBar();
+    QList<double> longest;
+    QList<double> totals;
+    QList<int> reached;
+    QList<int> blocks;
+    QElapsedTimer all;
+    all.start();
+    while (w.m_transcript.firstEntry() > 0 && all.elapsed() < 300000) {
+        const int before = w.m_transcript.firstEntry();
+        bar->setValue(0);
+        const auto [turn, total] = turnsUntilIdle();
+        if (w.m_transcript.firstEntry() == before) {
+            // Nothing came: the view was at the top already and never moved.
+            bar->setValue(bar->maximum() / 2);
+            turnsUntilIdle();
+            continue;
+        }
+        longest.append(turn);
+        totals.append(total);
+        reached.append(w.m_transcript.firstEntry());
+        blocks.append(w.m_chatView->document()->blockCount());
+    }
+    const auto band = [&](const char *label, qsizetype from, qsizetype count) {
+        from = std::clamp<qsizetype>(from, 0, std::max<qsizetype>(0, longest.size() - count));
+        count = std::min(count, longest.size() - from);
+        if (count <= 0)
+            return;
+        const QList<double> turns = longest.mid(from, count);
+        const QList<double> steps = totals.mid(from, count);
+        std::printf("  %-26s longest turn %5.1f / %5.1f   all turns %5.1f / %5.1f   then entries from %5d held,"
+                    " %4d blocks\n",
+                    label, median(turns), worst(turns), median(steps), worst(steps), reached.at(from + count - 1),
+                    blocks.at(from + count - 1));
+    };
+    const qsizetype fifty = std::max(1, 50 / std::max(1, page));
+    band("the first 50 steps", 0, 50);
+    band("50 steps about entry 5,000", longest.size() / 2 - 25, 50);
+    band("the last 50 steps", longest.size() - 50, 50);
+    // A stretch of 50 entries, as the reader passes it: its steps together.
+    QList<double> stretches;
+    for (qsizetype i = 0; i + fifty <= totals.size(); i += fifty) {
+        double sum = 0;
+        for (qsizetype k = i; k < i + fifty; ++k)
+            sum += totals.at(k);
+        stretches.append(sum);
+    }
+    std::printf("  all %lld steps: longest turn median %.1f, worst %.1f; each 50 entries (%lld steps) %.1f / %.1f in"
+                " all; %.1f s for the whole story\n",
+                static_cast<long long>(longest.size()), median(longest), worst(longest), static_cast<long long>(fifty),
+                median(stretches), worst(stretches), ms(all) / 1000.0);
+    std::printf("  at the start: %lld text formats kept by the document (%lld before; a format is let go only when"
+                " the document is drawn afresh), VmRSS %.1f MiB (%.1f before)\n",
+                static_cast<long long>(w.m_chatView->document()->allFormats().size()),
+                static_cast<long long>(formatsBefore), statusMiB("VmRSS:"), rssBefore);
 }
 
 void previewFigures(MainWindow &w, const QHash<int, int> &stories)
@@ -305,7 +513,7 @@ void previewFigures(MainWindow &w, const QHash<int, int> &stories)
     const QString full = replyText(90001) + replyText(90002);
     for (int messages : {200, 2500}) {
         w.openSession(stories.value(messages));
-        settle();
+        settleTranscript(w);
         w.beginAssistantStream();
         settle();
         QList<double> wall;
@@ -328,26 +536,66 @@ void previewFigures(MainWindow &w, const QHash<int, int> &stories)
     }
 }
 
-void themeFigures(MainWindow &w, const QHash<int, int> &stories)
+// The transcript's part of a theme switch: the switch sets the document
+// aside and draws it again under the new sheet, the most recent entries at
+// once and the rest of its window a page per turn afterwards. The part in the
+// switch itself, and the longest of the turns after it.
+std::pair<double, double> transcriptRedraw(MainWindow &w)
 {
-    std::printf("\nTheme switch with 800 entries shown (ms, textures on disk, first switch into the theme)\n");
+    w.m_transcript.setAside();
+    QElapsedTimer timer;
+    timer.start();
+    w.rebuildChatWithPortraits();
+    const double atOnce = ms(timer);
+    return {atOnce, growWindow(w)};
+}
+
+void themeFigures(MainWindow &w, const QHash<int, int> &stories, int rounds)
+{
+    std::printf("\nTheme switch with 800 entries shown (ms, textures on disk; median / worst of %d rounds, the first"
+                " switch into each theme in brackets;\nthe transcript's part: in the switch, and its longest turn after)\n",
+                rounds);
     w.openSession(stories.value(800));
-    settle();
-    for (const ThemeOption &option : themeOptions()) {
-        if (option.key == QLatin1String("mist"))
-            continue;
-        w.applyTheme(QStringLiteral("mist"));
-        settle();
-        QElapsedTimer timer;
-        timer.start();
-        w.applyTheme(option.key);
-        settle();
-        const double into = ms(timer);
-        timer.restart();
-        w.applyTheme(QStringLiteral("mist"));
-        settle();
-        std::printf("  into %-8s %8.1f   back to mist %8.1f\n", qPrintable(option.key), into, ms(timer));
+    settleTranscript(w);
+    struct Figures
+    {
+        QList<double> into, back, redraw, after;
+    };
+    QHash<QString, Figures> figures;
+    for (int round = 0; round < rounds; ++round) {
+        for (const ThemeOption &option : themeOptions()) {
+            if (option.key == QLatin1String("mist"))
+                continue;
+            Figures &f = figures[option.key];
+            w.applyTheme(QStringLiteral("mist"));
+            settleTranscript(w);
+            QElapsedTimer timer;
+            timer.start();
+            w.applyTheme(option.key);
+            settle();
+            f.into.append(ms(timer));
+            settleTranscript(w);
+            const auto [atOnce, longest] = transcriptRedraw(w);
+            f.redraw.append(atOnce);
+            f.after.append(longest);
+            timer.restart();
+            w.applyTheme(QStringLiteral("mist"));
+            settle();
+            f.back.append(ms(timer));
+        }
     }
+    for (const ThemeOption &option : themeOptions()) {
+        if (!figures.contains(option.key))
+            continue;
+        const Figures &f = figures.value(option.key);
+        std::printf("  into %-8s %6.1f / %6.1f (%6.1f)   back to mist %6.1f / %6.1f   the transcript's part %5.1f /"
+                    " %5.1f, after %5.1f / %5.1f\n",
+                    qPrintable(option.key), median(f.into), worst(f.into), f.into.first(), median(f.back), worst(f.back),
+                    median(f.redraw), worst(f.redraw), median(f.after), worst(f.after));
+    }
+    settleTranscript(w);
+    std::printf("  (%d blocks shown of %d entries)\n", w.m_chatView->document()->blockCount(),
+                w.m_transcript.historySize());
 }
 
 // From starting the program to its window painted, the process's own start
@@ -407,20 +655,30 @@ void memoryFigures()
 {
     // VmRSS splits into the process's own memory (RssAnon) and pages of
     // mapped files (RssFile: the Qt libraries, the program and its fonts,
-    // shared with other processes and given back under pressure).
-    std::printf("\nPeak memory of a fresh window with the 2,500-message story shown\n"
-                "(MiB: VmHWM, VmRSS = own memory + mapped files)\n");
-    const auto row = [](const char *label, const QStringList &f) {
-        std::printf("  %-36s %7s %7s = %5s + %5s   (%s blocks)\n", label, qPrintable(f.value(0)), qPrintable(f.value(1)),
-                    qPrintable(f.value(3)), qPrintable(f.value(4)), qPrintable(f.value(2)));
+    // shared with other processes and given back under pressure). VmHWM is
+    // the peak: it holds the story page's fade-in, whose effect paints the
+    // whole page into pictures while it runs.
+    constexpr int kRuns = 3;
+    std::printf("\nMemory of a fresh window with the 2,500-message story shown (MiB, median of %d runs, the"
+                " worst in brackets:\nVmHWM, VmRSS = own memory + mapped files; the heap's memory in use / held)\n",
+                kRuns);
+    const auto row = [](const char *label, const QStringList &arguments) {
+        QList<QList<double>> columns(7);
+        for (int run = 0; run < kRuns; ++run) {
+            const QStringList fields = child(arguments).value(0).split(QLatin1Char(' '));
+            for (int i = 0; i < 7; ++i)
+                columns[i].append(fields.value(i).toDouble());
+        }
+        std::printf("  %-36s %5.1f (%5.1f)  %5.1f (%5.1f) = %5.1f + %5.1f   heap %5.1f / %5.1f   (%.0f blocks)\n", label,
+                    median(columns[0]), worst(columns[0]), median(columns[1]), worst(columns[1]), median(columns[3]),
+                    median(columns[4]), median(columns[5]), median(columns[6]), median(columns[2]));
     };
-    row("mist     no story", child({QStringLiteral("--memory"), QStringLiteral("0"), QStringLiteral("mist")}).value(0).split(QLatin1Char(' ')));
+    row("mist     no story", {QStringLiteral("--memory"), QStringLiteral("0"), QStringLiteral("mist")});
     for (const QString &theme : {QStringLiteral("mist"), QStringLiteral("bookcase")}) {
         const QByteArray label = QStringLiteral("%1 story shown").arg(theme, -8).toUtf8();
-        row(label.constData(), child({QStringLiteral("--memory"), QStringLiteral("2500"), theme}).value(0).split(QLatin1Char(' ')));
+        row(label.constData(), {QStringLiteral("--memory"), QStringLiteral("2500"), theme});
     }
-    row("plain paragraphs, one text browser",
-        child({QStringLiteral("--plain-memory"), QStringLiteral("2500")}).value(0).split(QLatin1Char(' ')));
+    row("plain paragraphs, one text browser", {QStringLiteral("--plain-memory"), QStringLiteral("2500")});
 }
 
 }  // namespace
@@ -433,7 +691,11 @@ int main(int argc, char **argv)
             out.append(QString::fromLocal8Bit(argv[i]));
         return out;
     }();
-    const bool isChild = !args.isEmpty();
+    // The runs that measure one figure in a fresh process share their
+    // parent's private home; every other run makes one of its own.
+    const bool isChild = args.value(0).startsWith(QLatin1String("--memory"))
+                         || args.value(0) == QLatin1String("--plain-memory")
+                         || args.value(0).startsWith(QLatin1String("--start"));
 
     // A private home and settings root, shared with the child runs; on a
     // memory-backed folder when there is one, so writing the stories is quick.
@@ -446,6 +708,12 @@ int main(int argc, char **argv)
         qputenv("LOOMERY_TEST_ROOT", (scratch->path() + QStringLiteral("/root")).toLocal8Bit());
         qputenv("XDG_RUNTIME_DIR", scratch->path().toLocal8Bit());
         QDir().mkpath(scratch->path() + QStringLiteral("/root"));
+        if (args.contains(QLatin1String("--keep"))) {
+            // For profiling a child run by hand: the home stays, with its stories.
+            scratch->setAutoRemove(false);
+            std::printf("home kept: HOME=%s LOOMERY_TEST_ROOT=%s/root XDG_RUNTIME_DIR=%s\n",
+                        qPrintable(scratch->path()), qPrintable(scratch->path()), qPrintable(scratch->path()));
+        }
     }
     testenv::prepareProcess();
     // The offscreen platform's notes about window hints are not figures.
@@ -454,7 +722,7 @@ int main(int argc, char **argv)
     platform::installFontFallbacks(themeFontFamily());  // as the program does
 
     if (args.value(0) == QLatin1String("--memory"))
-        return memoryRun(args.value(1).toInt(), args.value(2));
+        return memoryRun(args.value(1).toInt(), args.value(2), args.contains(QLatin1String("--detail")));
     if (args.value(0) == QLatin1String("--plain-memory"))
         return plainMemoryRun(args.value(1).toInt());
     if (args.value(0) == QLatin1String("--start") || args.value(0) == QLatin1String("--start-plain"))
@@ -477,11 +745,17 @@ int main(int argc, char **argv)
                 ms(setup) / 1000.0);
     std::fflush(stdout);
 
+    if (args.value(0) == QLatin1String("--prepare"))
+        return 0;
+    if (args.value(0) == QLatin1String("--scroll")) {
+        auto w = makeWindow();
+        scrollBackFigures(*w, stories);
+        return 0;
+    }
     if (args.value(0) == QLatin1String("--themes")) {
         // Only the theme switches, repeated: a run to profile.
         auto w = makeWindow();
-        for (int round = 0; round < std::max(1, args.value(1).toInt()); ++round)
-            themeFigures(*w, stories);
+        themeFigures(*w, stories, std::max(1, args.value(1).toInt()));
         return 0;
     }
 
@@ -489,9 +763,11 @@ int main(int argc, char **argv)
         auto w = makeWindow();
         openFigures(*w, stories);
         std::fflush(stdout);
+        scrollBackFigures(*w, stories);
+        std::fflush(stdout);
         previewFigures(*w, stories);
         std::fflush(stdout);
-        themeFigures(*w, stories);
+        themeFigures(*w, stories, 5);
         std::fflush(stdout);
     }
 

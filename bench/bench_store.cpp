@@ -28,6 +28,7 @@ constexpr int kLargeStories = 100;
 constexpr int kLargeStoryMessages = 2500;
 constexpr int kTurns = 200;
 constexpr int kImportMessages = 10000;
+constexpr int kPartRuns = 21;
 
 QTextStream &out()
 {
@@ -38,6 +39,14 @@ QTextStream &out()
 double ms(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
 }
 
 const QString &replyText()
@@ -104,6 +113,31 @@ bool transcript(const QString &path)
           << " ms total, " << QString::number(appendMs * 1000.0 / kMessages, 'f', 1) << " us per message"
           << Qt::endl;
     out() << "load " << kMessages << " messages back: " << QString::number(loadMs, 'f', 1) << " ms" << Qt::endl;
+
+    // What opening the story reads instead, and what scrolling back reads:
+    // the newest part, a page before a message deep in the story, and the
+    // count of what comes before the part read.
+    const qint64 halfWay = store.loadLatestMessages(id, kMessages / 2).first().id;
+    QList<double> latest;
+    QList<double> before;
+    QList<double> counted;
+    for (int run = 0; run < kPartRuns; ++run) {
+        timer.restart();
+        const QList<Message> newest = store.loadLatestMessages(id, 108);
+        latest.append(ms(timer));
+        timer.restart();
+        const QList<Message> page = store.loadMessagesBefore(id, halfWay, 8);
+        before.append(ms(timer));
+        timer.restart();
+        const DatabaseManager::MessageCount count = store.countMessagesBefore(id, newest.first().id);
+        counted.append(ms(timer));
+        if (newest.size() != 108 || page.size() != 8 || count.messages != kMessages - 108)
+            return fail("reading part of the story", store);
+    }
+    out() << "read the newest 108 of them: median " << QString::number(median(latest), 'f', 2) << " ms; 8 before a"
+          << " message half-way: " << QString::number(median(before), 'f', 2) << " ms; count what comes before the"
+          << " newest part: " << QString::number(median(counted), 'f', 2) << " ms (medians of " << kPartRuns
+          << " runs)" << Qt::endl;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "story/setup/storybackdrop.h"
 #include "story/presentation/storyportraits.h"
 #include "story/presentation/transcriptdocument.h"
+#include "story/turn/unreadhistory.h"
 #include "app/updatecheck.h"
 #include "community/communitypage.h"
 #include "community/postpictures.h"
@@ -375,7 +376,10 @@ public:
     int m_clock = 1170;
     int m_day = 1;
     int m_act = 1;
+    // The story's history from its newest part back as far as it was read;
+    // m_unreadHistory knows the entries before it, still in the store.
     QList<ChatMessage> m_history;
+    UnreadHistory m_unreadHistory{m_db};
     QJsonObject m_storyState;
     bool m_busy = false;
     bool m_stateInFlight = false;

@@ -64,10 +64,13 @@ const Migration kMigrations[] = {
     {"owner_id", "ALTER TABLE sessions ADD COLUMN owner_id INTEGER NOT NULL DEFAULT 0"},
 };
 
-// Older files lack this index; without it every story's load scans all
-// messages of every story.
-const char *const kMessagesIndex =
-    "CREATE INDEX IF NOT EXISTS messages_by_session ON messages (session_id, id)";
+// Older files lack these indexes; without the first every story's load scans
+// all messages of every story, without the second counting a story's player
+// lines reads every message of it.
+const char *const kMessagesIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS messages_by_session ON messages (session_id, id)",
+    "CREATE INDEX IF NOT EXISTS messages_by_role ON messages (session_id, role, id)",
+};
 
 // A null text binds as SQL NULL, which every text column refuses; a null text
 // means the empty text here.
@@ -219,8 +222,10 @@ bool DatabaseManager::initSchema()
 
     // Not needed for the store to work: a file that cannot take it (read-only
     // media) is only slower.
-    QSqlQuery index(m_db);
-    run(index, QString::fromLatin1(kMessagesIndex));
+    for (const char *statement : kMessagesIndexes) {
+        QSqlQuery index(m_db);
+        run(index, QString::fromLatin1(statement));
+    }
     return true;
 }
 
@@ -444,6 +449,77 @@ QList<Message> DatabaseManager::loadMessages(int sessionId)
     while (query.next())
         messages.append(Message{query.value(0).toString(), query.value(1).toString()});
     return messages;
+}
+
+namespace {
+
+// The rows of a query that reads messages newest first, in insertion order.
+QList<Message> messagesNewestFirst(QSqlQuery &query)
+{
+    QList<Message> messages;
+    while (query.next())
+        messages.append(Message{query.value(1).toString(), query.value(2).toString(), query.value(0).toLongLong()});
+    std::reverse(messages.begin(), messages.end());
+    return messages;
+}
+
+}  // namespace
+
+QList<Message> DatabaseManager::loadLatestMessages(int sessionId, int limit)
+{
+    if (!requireOpen())
+        return {};
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!run(query,
+             QStringLiteral("SELECT id, role, content FROM messages WHERE session_id = ? ORDER BY id DESC LIMIT ?"),
+             {sessionId, std::max(0, limit)})) {
+        m_lastError = errorText(query);
+        return {};
+    }
+    return messagesNewestFirst(query);
+}
+
+QList<Message> DatabaseManager::loadMessagesBefore(int sessionId, qint64 beforeId, int limit)
+{
+    if (!requireOpen())
+        return {};
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!run(query,
+             QStringLiteral("SELECT id, role, content FROM messages WHERE session_id = ? AND id < ? "
+                            "ORDER BY id DESC LIMIT ?"),
+             {sessionId, beforeId, std::max(0, limit)})) {
+        m_lastError = errorText(query);
+        return {};
+    }
+    return messagesNewestFirst(query);
+}
+
+DatabaseManager::MessageCount DatabaseManager::countMessagesBefore(int sessionId, qint64 beforeId)
+{
+    MessageCount count;
+    if (!requireOpen())
+        return count;
+    // Each count reads an index alone, not the messages.
+    QSqlQuery messages(m_db);
+    QSqlQuery lines(m_db);
+    if (!run(messages, QStringLiteral("SELECT COUNT(*) FROM messages WHERE session_id = ? AND id < ?"),
+             {sessionId, beforeId})
+        || !messages.next()) {
+        m_lastError = errorText(messages);
+        return count;
+    }
+    if (!run(lines,
+             QStringLiteral("SELECT COUNT(*) FROM messages WHERE session_id = ? AND role = 'user' AND id < ?"),
+             {sessionId, beforeId})
+        || !lines.next()) {
+        m_lastError = errorText(lines);
+        return count;
+    }
+    count.messages = messages.value(0).toInt();
+    count.playerLines = lines.value(0).toInt();
+    return count;
 }
 
 int DatabaseManager::countMessages(int sessionId)

@@ -87,8 +87,25 @@ public:
     QList<SessionInfo> listSessions();
     // The story's transcript in insertion order.
     QList<Message> loadMessages(int sessionId);
+    // The newest `limit` messages of the story, in insertion order, each with
+    // its id. Empty with lastError() set when the query fails.
+    QList<Message> loadLatestMessages(int sessionId, int limit);
+    // The `limit` messages of the story that came just before the message
+    // with id beforeId, in insertion order, each with its id. Both read the
+    // story's messages through its index, so their cost does not grow with
+    // the length of the story.
+    QList<Message> loadMessagesBefore(int sessionId, qint64 beforeId, int limit);
     // The number of stored messages of the story; -1 when the query fails.
     int countMessages(int sessionId);
+
+    struct MessageCount
+    {
+        int messages = -1;  // -1: the query failed
+        int playerLines = 0;
+    };
+    // How many messages of the story, and how many of them player lines
+    // (role "user"), came before the message with id beforeId.
+    MessageCount countMessagesBefore(int sessionId, qint64 beforeId);
 
     QString lastError() const { return m_lastError; }
 

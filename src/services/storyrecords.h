@@ -31,6 +31,7 @@ struct Message
 {
     QString role;
     QString content;
+    qint64 id = 0;  // its row in the store; 0 when it was not read from there
 };
 
 // One entry of the model history: role "user" or "assistant".

@@ -13,6 +13,10 @@
 
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // The texture generation: files are never repainted in place, so a changed
@@ -130,6 +134,16 @@ qint64 themeTextureBytes(const QString &theme)
 
 void keepThemeTexturesDecoded(const QString &theme)
 {
+#if defined(__GLIBC__)
+    // Decoded textures, and the pictures of whole pages that a page's fade-in
+    // paints, are blocks of megabytes. The C library maps such blocks and
+    // unmaps them when they are freed, but once one is freed it raises that
+    // size limit to the block's size, so the next ones come from the heap,
+    // which does not shrink again: a fade-in would leave its pictures' room
+    // behind for good. A fixed limit keeps them mapped.
+    static const bool mapped = [] { return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1; }();
+    Q_UNUSED(mapped);
+#endif
     // Qt's own cached pictures (icons, style pieces) keep the room they had.
     static const int ownLimitKiB = QPixmapCache::cacheLimit();
     const qint64 needKiB = themeTextureBytes(theme) / 1024;

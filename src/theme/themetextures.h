@@ -28,7 +28,8 @@ qint64 themeTextureBytes(const QString &theme);
 // Makes room in Qt's pixmap cache for the theme's decoded textures, so every
 // widget's polish finds them there instead of decoding the files again, and
 // lets go of the pictures of the theme before. Called before the theme's
-// style sheet is installed.
+// style sheet is installed. Also has the memory of large pictures handed back
+// to the system as soon as they are freed.
 void keepThemeTexturesDecoded(const QString &theme);
 
 // Paints the texture of the theme and part (premultiplied ARGB32). A part that

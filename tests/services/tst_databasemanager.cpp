@@ -115,15 +115,29 @@ void writeOldSchema(const QString &path)
         QVERIFY(raw.exec(QString::fromUtf8(sql)));
 }
 
-// The plan SQLite picks for loading one story's transcript.
-QString storyLoadPlan(RawDb &raw)
+// The plan SQLite picks for a statement.
+QString queryPlan(RawDb &raw, const QString &sql)
 {
     QStringList details;
-    for (const QVariantList &row : raw.rows(QStringLiteral(
-             "EXPLAIN QUERY PLAN SELECT role, content FROM messages WHERE session_id = 1 ORDER BY id")))
+    for (const QVariantList &row : raw.rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
         details << row.value(3).toString();
     return details.join(u'|');
 }
+
+// The plan SQLite picks for loading one story's transcript.
+QString storyLoadPlan(RawDb &raw)
+{
+    return queryPlan(raw, QStringLiteral("SELECT role, content FROM messages WHERE session_id = 1 ORDER BY id"));
+}
+
+// The store's reads of part of a story: the newest messages, the ones
+// before a message, and the counts of those and of the player lines among them.
+const char *const kPartReads[] = {
+    "SELECT id, role, content FROM messages WHERE session_id = 1 ORDER BY id DESC LIMIT 100",
+    "SELECT id, role, content FROM messages WHERE session_id = 1 AND id < 5000 ORDER BY id DESC LIMIT 50",
+    "SELECT COUNT(*) FROM messages WHERE session_id = 1 AND id < 5000",
+    "SELECT COUNT(*) FROM messages WHERE session_id = 1 AND role = 'user' AND id < 5000",
+};
 
 // The child half of the killed-writer test: writes one turn per transaction
 // for ever, printing the number of every committed turn, until it is killed.
@@ -203,6 +217,8 @@ private slots:
     void storeMovesIntoDataFolder();
     void storyLoadUsesIndex_data();
     void storyLoadUsesIndex();
+    void partsOfAStory_data();
+    void partsOfAStory();
     void transactions();
     void groupedWritesJoinAndRollBack();
     void killedWriterKeepsCommittedTurns();
@@ -789,6 +805,17 @@ void TestDatabaseManager::storyLoadUsesIndex()
     const QString plan = storyLoadPlan(raw);
     QVERIFY2(plan.contains(QStringLiteral("USING INDEX messages_by_session")), qPrintable(plan));
     QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan));
+    // Reading part of a long story searches an index (newest first, no
+    // sorting of its own) rather than going through the story's messages;
+    // the counts read the index alone.
+    for (const char *sql : kPartReads) {
+        const QString partPlan = queryPlan(raw, QString::fromLatin1(sql));
+        const bool count = QLatin1String(sql).startsWith(QLatin1String("SELECT COUNT"));
+        QVERIFY2(partPlan.startsWith(count ? QStringLiteral("SEARCH messages USING COVERING INDEX messages_by_")
+                                           : QStringLiteral("SEARCH messages USING INDEX messages_by_session")),
+                 qPrintable(partPlan));
+        QVERIFY2(!partPlan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(partPlan));
+    }
     if (oldFile)
         QCOMPARE(roles(store.loadMessages(1)), (QStringList{"user:你好", "assistant:雨停了。"}));
     QCOMPARE(store.countMessages(1), oldFile ? 2 : 0);
@@ -799,6 +826,70 @@ void TestDatabaseManager::storyLoadUsesIndex()
     QSqlQuery sync(QSqlDatabase::database(QStringLiteral("loomery_main")));
     QVERIFY(sync.exec(QStringLiteral("PRAGMA synchronous")) && sync.next());
     QCOMPARE(sync.value(0).toInt(), 1);  // NORMAL
+}
+
+void TestDatabaseManager::partsOfAStory_data()
+{
+    // The story's messages are m0..m6, their ids not contiguous: another
+    // story's messages come between them. "before" is the index of the
+    // message whose id bounds the read (-1: no message, an id past them all).
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("the newest three") << "latest" << -1 << 3 << QStringList{"assistant:m4", "user:m5", "assistant:m6"};
+    QTest::newRow("fewer than asked") << "latest" << -1 << 100
+                                      << QStringList{"user:m0", "user:m1", "assistant:m2", "user:m3", "assistant:m4",
+                                                     "user:m5", "assistant:m6"};
+    QTest::newRow("none asked") << "latest" << -1 << 0 << QStringList{};
+    QTest::newRow("two before m4") << "before" << 4 << 2 << QStringList{"assistant:m2", "user:m3"};
+    QTest::newRow("all before m3") << "before" << 3 << 10 << QStringList{"user:m0", "user:m1", "assistant:m2"};
+    QTest::newRow("nothing before m0") << "before" << 0 << 5 << QStringList{};
+    QTest::newRow("before an id past them all") << "before" << -1 << 2 << QStringList{"user:m5", "assistant:m6"};
+}
+
+void TestDatabaseManager::partsOfAStory()
+{
+    QFETCH(QString, read);
+    QFETCH(int, before);
+    QFETCH(int, limit);
+    QFETCH(QStringList, expected);
+
+    DatabaseManager store;
+    QVERIFY(store.open(dbPath()));
+    QVERIFY(store.initSchema());
+    const int story = store.createSession(setup(QStringLiteral("长篇")));
+    const int other = store.createSession(setup(QStringLiteral("别的")));
+    const QStringList stored = {"user", "user", "assistant", "user", "assistant", "user", "assistant"};
+    for (int i = 0; i < stored.size(); ++i) {
+        QVERIFY(store.appendMessage(story, stored.at(i), QStringLiteral("m%1").arg(i)));
+        QVERIFY(store.appendMessage(other, QStringLiteral("user"), QStringLiteral("x%1").arg(i)));
+    }
+    const QList<Message> all = store.loadLatestMessages(story, 100);
+    QCOMPARE(all.size(), stored.size());
+    for (int i = 1; i < all.size(); ++i)
+        QVERIFY(all.at(i - 1).id < all.at(i).id);
+    const qint64 bound = before < 0 ? all.last().id + 1000 : all.at(before).id;
+
+    const QList<Message> got =
+        read == QLatin1String("latest") ? store.loadLatestMessages(story, limit) : store.loadMessagesBefore(story, bound, limit);
+    QCOMPARE(roles(got), expected);
+    // Each message carries its id, so the part before it can be read next.
+    for (const Message &m : got)
+        QCOMPARE(m.id, all.at(m.content.mid(1).toInt()).id);
+
+    // What came before the bound, counted: messages and player lines.
+    const int firstShown = before < 0 ? int(all.size()) : before;
+    const DatabaseManager::MessageCount count = store.countMessagesBefore(story, bound);
+    QCOMPARE(count.messages, firstShown);
+    QCOMPARE(count.playerLines, int(stored.mid(0, firstShown).count(QStringLiteral("user"))));
+
+    store.close();
+    QVERIFY(store.loadLatestMessages(story, 3).isEmpty());
+    QVERIFY(store.loadMessagesBefore(story, bound, 3).isEmpty());
+    QCOMPARE(store.countMessagesBefore(story, bound).messages, -1);
+    QCOMPARE(store.lastError(), QStringLiteral("数据库还没打开"));
 }
 
 void TestDatabaseManager::transactions()

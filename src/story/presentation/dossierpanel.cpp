@@ -178,7 +178,7 @@ QWidget *DossierPanel::buildPlayerCard(const DossierInputs &inputs, bool &portra
     if (m_portraits) {
         const auto fixed = m_portraits->fixedPortraits().constFind(displayName);
         if (fixed != m_portraits->fixedPortraits().constEnd()) {
-            const QPixmap picture(fixed.value());
+            const QPixmap picture = portraitPicture(fixed.value(), kAvatarSize, card.avatar->devicePixelRatioF());
             if (!picture.isNull()) {
                 setAvatarPixmap(card.avatar, picture, kAvatarSize);
                 if (m_portraits->recordSpeakerPortrait(kPlayerPortraitKey, fixed.value()))
@@ -253,7 +253,7 @@ QWidget *DossierPanel::buildCharacterCard(const QJsonObject &dossier, const QStr
     if (m_portraits) {
         const auto fixed = m_portraits->fixedPortraits().constFind(name);
         if (fixed != m_portraits->fixedPortraits().constEnd()) {
-            const QPixmap picture(fixed.value());
+            const QPixmap picture = portraitPicture(fixed.value(), kAvatarSize, card.avatar->devicePixelRatioF());
             if (!picture.isNull())
                 setAvatarPixmap(card.avatar, picture, kAvatarSize);
         } else {

@@ -42,11 +42,15 @@ void forgetCardsOfEarlierStory(MainWindow &w)
 // The turn engine's marks are document positions: the start of the last
 // player line (where a rewind cuts) and of the reply after it. After the
 // document was drawn afresh they are found again by their history entries;
-// a mark that is not set stays unset unless `setAll`.
+// a mark that is not set stays unset unless `setAll`. While the reader is far
+// back and the document does not reach the story's end, the marks wait: they
+// are found again when the end is drawn again.
 void placeTurnMarks(MainWindow &w, bool setAll)
 {
+    if (!w.m_transcript.holdsEnd())
+        return;
     const int lastLine = w.m_transcript.lastPlayerLine();
-    const int last = int(w.m_history.size()) - 1;
+    const int last = w.m_transcript.historySize() - 1;
     if (setAll || w.m_rewindPos >= 0)
         w.m_rewindPos = lastLine >= 0 ? w.m_transcript.entryPosition(lastLine) : -1;
     if (setAll || w.m_replyInsertPos >= 0)
@@ -70,7 +74,7 @@ void appendCard(MainWindow &w, TranscriptDocument::CardKind kind, const QString 
     if (!w.m_chatView)
         return;
     forgetCardsOfEarlierStory(w);
-    w.m_transcript.appendCard(kind, int(w.m_history.size()), html);
+    w.m_transcript.appendCard(kind, w.m_transcript.historySize(), html);
 }
 
 }  // namespace
@@ -98,6 +102,13 @@ void MainWindow::setUpTranscript()
     drawing.assistantReply = [this](const QString &reply) { return renderAssistantHtml(reply); };
     drawing.completion = [this] { return m_storyFinished ? completionHtmlOf(*this) : QString(); };
     m_transcript.setStory(&m_history, std::move(drawing));
+    // A long story's older entries are read from the store as the reader
+    // scrolls back to them.
+    TranscriptDocument::Earlier earlier;
+    earlier.entries = [this] { return m_unreadHistory.entries(); };
+    earlier.read = [this](int count) { return m_unreadHistory.readOlder(count, m_history); };
+    m_transcript.setEarlier(std::move(earlier));
+    m_transcript.setEndListener([this] { placeTurnMarks(*this, false); });
 
     // Blocks coming or going in front of the turn engine's anchors (older
     // entries put in front, the oldest leaving) move them along.
@@ -115,7 +126,8 @@ void MainWindow::drawTranscriptFromHistory()
         return;
     forgetCardsOfEarlierStory(*this);
     if (!m_history.isEmpty() && m_storyFinished && !m_transcript.hasCard(TranscriptDocument::CardKind::Completion))
-        m_transcript.keepCard(TranscriptDocument::CardKind::Completion, int(m_history.size()), completionHtmlOf(*this));
+        m_transcript.keepCard(TranscriptDocument::CardKind::Completion, m_transcript.historySize(),
+                              completionHtmlOf(*this));
     m_transcript.fill();
     placeTurnMarks(*this, true);
 }
@@ -125,7 +137,7 @@ void MainWindow::appendHtml(const QString &html)
     if (!m_chatView || html.isEmpty())
         return;
     forgetCardsOfEarlierStory(*this);
-    m_transcript.append(int(m_history.size()), html);
+    m_transcript.append(m_transcript.historySize(), html);
 }
 
 void MainWindow::appendPrelude()
@@ -142,7 +154,7 @@ void MainWindow::appendPlayerLine(const QString &line)
         return;
     forgetCardsOfEarlierStory(*this);
     // A new line after a rewind: the cards of the turns taken back are gone.
-    m_transcript.dropCardsAfter(int(m_history.size()));
+    m_transcript.dropCardsAfter(m_transcript.historySize());
     appendHtml(playerLineHtml(playerNameOrYou(m_playerName), line, g_playerPortrait,
                               g_selfAvatarReady && !m_selfAvatar.isNull()));
 }
@@ -179,7 +191,7 @@ void MainWindow::beginAssistantStream()
     if (!m_chatView)
         return;
     m_streamText.clear();
-    const TranscriptDocument::StreamAnchor anchor = m_transcript.openStream(int(m_history.size()));
+    const TranscriptDocument::StreamAnchor anchor = m_transcript.openStream(m_transcript.historySize());
     m_replyInsertPos = anchor.insertPos;
     m_replyBlockPos = anchor.blockPos;
 }

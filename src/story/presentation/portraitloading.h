@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 
 class QLabel;
@@ -14,3 +15,10 @@ class StoryPortraits;
 // changes nothing.
 bool showStoryPortrait(StoryPortraits &portraits, const QString &key, const QString &source, QLabel *label,
                        int size, bool isPlayer);
+
+// A portrait read for an avatar of `size` pixels on a screen of
+// `devicePixelRatio`: decoded at twice that size (the avatar is scaled down
+// from it smoothly), not at the picture's own, and kept out of Qt's pixmap
+// cache, which would hold the whole picture for the rest of the run. A null
+// pixmap when the file does not load.
+QPixmap portraitPicture(const QString &source, int size, qreal devicePixelRatio);

@@ -89,6 +89,7 @@ void TranscriptDocument::setView(QTextBrowser *view)
     m_view = view;
     m_stream = Stream();
     m_first = -1;
+    m_endEntry = -1;
     m_segments.setDocument(view ? view->document() : nullptr);
     m_segments.adoptForeign();
     connectView();
@@ -111,30 +112,111 @@ void TranscriptDocument::connectView()
     if (!m_view)
         return;
     QScrollBar *bar = m_view->verticalScrollBar();
-    QObject::connect(bar, &QScrollBar::valueChanged, m_viewContext.get(), [this] { scheduleOlderCheck(); });
-    QObject::connect(bar, &QScrollBar::rangeChanged, m_viewContext.get(), [this] { scheduleOlderCheck(); });
+    QObject::connect(bar, &QScrollBar::valueChanged, m_viewContext.get(), [this] { scheduleEdgeCheck(); });
+    QObject::connect(bar, &QScrollBar::rangeChanged, m_viewContext.get(), [this] { scheduleEdgeCheck(); });
 }
 
-void TranscriptDocument::scheduleOlderCheck()
+void TranscriptDocument::scheduleEdgeCheck()
 {
-    if (m_olderCheckPending || m_editing || m_first <= 0)
+    if (m_edgeCheckPending || m_editing || m_first < 0)
         return;
-    m_olderCheckPending = true;
+    m_edgeCheckPending = true;
     QTimer::singleShot(0, m_viewContext.get(), [this] {
-        m_olderCheckPending = false;
-        checkOlder();
+        m_edgeCheckPending = false;
+        checkEdges();
     });
 }
 
-// Near the top means within one viewport of it; a document shorter than the
-// viewport is always near the top. A hidden view loads nothing.
-void TranscriptDocument::checkOlder()
+// One piece of work per turn of the event loop, so none of them holds up the
+// view for long: a document past its limit lets its far side go; a window
+// not drawn whole yet grows by a page; near the top (within one viewport of
+// it; a document shorter than the viewport is always near the top) the older
+// page comes, near the bottom of a window that does not reach the story's
+// end the newer one; and with nothing else to do, the page the next step
+// will need is parsed ahead. A hidden view moves nothing.
+void TranscriptDocument::checkEdges()
 {
-    if (!m_view || !m_view->isVisible() || m_first <= 0)
+    if (!m_view || m_first < 0)
         return;
-    if (m_view->verticalScrollBar()->value() > m_view->viewport()->height())
+    if (trimFarSide()) {
+        scheduleEdgeCheck();
         return;
-    showOlder();
+    }
+    if (heldEntries() < m_window.entries) {
+        if (m_lastStep == Step::Newer && !holdsEnd()) {
+            putNewer(false);
+            return;
+        }
+        if (m_first > 0) {
+            putOlder(std::min(m_window.page, m_window.entries - heldEntries()), false);
+            return;
+        }
+    }
+    if (m_view->isVisible()) {
+        const QScrollBar *bar = m_view->verticalScrollBar();
+        const int screen = m_view->viewport()->height();
+        if (m_first > 0 && bar->value() <= screen) {
+            putOlder(m_window.page, false);
+            return;
+        }
+        if (!holdsEnd() && bar->maximum() - bar->value() <= screen) {
+            putNewer(false);
+            return;
+        }
+    }
+    if (redrawAroundReader())
+        return;
+    prepareAhead();
+}
+
+bool TranscriptDocument::trimFarSide()
+{
+    const int limit = m_window.entries + std::max(1, m_window.page);
+    if (heldEntries() <= limit)
+        return false;
+    if (m_lastStep == Step::Older)
+        return !m_stream.open && dropEnd(m_first + limit);
+    if (m_lastStep == Step::Newer) {
+        // The reader stays where they are.
+        const ViewPlace place = viewPlace();
+        const int oldStart = dropFront(windowStart(endEntry(), limit), true);
+        if (oldStart < 0)
+            return false;
+        const PositionMap map = frontRemoved(oldStart);
+        notify(map);
+        restoreViewPlace(place, map);
+        return true;
+    }
+    return false;
+}
+
+void TranscriptDocument::prepareAhead()
+{
+    int from = -1;
+    int to = -1;
+    if (m_lastStep == Step::Newer && !holdsEnd()) {
+        from = endEntry();
+        to = std::min(historySize(), from + std::max(1, m_window.page));
+    } else if (m_first > 0) {
+        to = m_first;
+        from = reach(m_first - std::max(1, m_window.page));
+    }
+    if (from < 0 || from >= to)
+        return;
+    const QString styleSheet = m_view->document()->defaultStyleSheet();
+    const QList<Segment> segments = wanted(from, to, to >= historySize());
+    const auto isPrepared = [&](const Segment &segment) {
+        return std::any_of(m_prepared.cbegin(), m_prepared.cend(), [&](const Prepared &p) {
+            return p.kind == segment.kind && p.historyIndex == segment.historyIndex && p.html == segment.html
+                   && p.styleSheet == styleSheet;
+        });
+    };
+    if (std::all_of(segments.cbegin(), segments.cend(), isPrepared))
+        return;
+    m_prepared.clear();
+    for (const Segment &segment : segments)
+        m_prepared.append(Prepared{segment.kind, segment.historyIndex, segment.html, styleSheet,
+                                   TranscriptSegments::parse(segment.html, m_view->document())});
 }
 
 void TranscriptDocument::sync()
@@ -149,7 +231,10 @@ void TranscriptDocument::sync()
     }
     // Something else wrote the document (cleared it, most often).
     m_stream = Stream();
+    m_prepared.clear();
+    m_lastStep = Step::None;
     m_first = -1;
+    m_endEntry = -1;
     m_segments.adoptForeign();
 }
 
@@ -173,9 +258,33 @@ void TranscriptDocument::notify(const PositionMap &map)
         m_positionListener(map);
 }
 
+int TranscriptDocument::earlierEntries() const
+{
+    return m_history && m_earlier.entries ? std::max(0, m_earlier.entries()) : 0;
+}
+
 int TranscriptDocument::historySize() const
 {
-    return m_history ? int(m_history->size()) : 0;
+    return m_history ? earlierEntries() + int(m_history->size()) : 0;
+}
+
+const ChatMessage &TranscriptDocument::entryAt(int historyIndex) const
+{
+    return m_history->at(historyIndex - earlierEntries());
+}
+
+int TranscriptDocument::reach(int first)
+{
+    first = std::max(0, first);
+    const int earlier = earlierEntries();
+    if (first < earlier && m_earlier.read)
+        m_earlier.read(earlier - first);
+    return std::max(first, earlierEntries());
+}
+
+int TranscriptDocument::endEntry() const
+{
+    return holdsEnd() ? historySize() : m_endEntry;
 }
 
 int TranscriptDocument::nextIndex() const
@@ -194,18 +303,24 @@ int TranscriptDocument::lastPlayerLine() const
 {
     if (!m_history)
         return -1;
-    for (int i = historySize() - 1; i >= 0; --i) {
-        if (m_history->at(i).role == QLatin1String("user"))
+    const int earlier = earlierEntries();
+    for (int i = historySize() - 1; i >= earlier; --i) {
+        if (entryAt(i).role == QLatin1String("user"))
             return i;
     }
     return -1;
+}
+
+int TranscriptDocument::rewindReach() const
+{
+    return kRewindReachWindows * std::max(1, m_window.entries);
 }
 
 int TranscriptDocument::windowStart(int end, int entries) const
 {
     int start = std::max(0, end - std::max(1, entries));
     const int line = lastPlayerLine();
-    if (line >= 0 && line < start && end - line <= kRewindReachWindows * std::max(1, entries))
+    if (line >= 0 && line < start && end - line <= rewindReach())
         start = line;
     return start;
 }
@@ -214,6 +329,7 @@ QList<TranscriptSegments::Segment> TranscriptDocument::wanted(int from, int to, 
 {
     QList<Segment> out;
     to = std::min(to, historySize());
+    from = std::max(from, earlierEntries());
     if (from == 0 && m_drawing.prelude) {
         Segment prelude;
         prelude.kind = Kind::Prelude;
@@ -244,7 +360,7 @@ QList<TranscriptSegments::Segment> TranscriptDocument::wanted(int from, int to, 
 
     for (int i = std::max(0, from); i < to; ++i) {
         cardsUpTo(i);
-        const ChatMessage &entry = m_history->at(i);
+        const ChatMessage &entry = entryAt(i);
         Segment segment;
         segment.kind = Kind::Entry;
         segment.historyIndex = i;
@@ -282,12 +398,22 @@ void TranscriptDocument::insertSegment(int i, const Segment &segment)
     } else if (document->defaultStyleSheet() != m_styleSheet) {
         m_mixedStyles = true;
     }
+    for (qsizetype k = 0; k < m_prepared.size(); ++k) {
+        const Prepared &p = m_prepared.at(k);
+        if (p.kind == segment.kind && p.historyIndex == segment.historyIndex && p.html == segment.html
+            && p.styleSheet == document->defaultStyleSheet()) {
+            m_segments.insert(i, segment, p.parsed);
+            m_prepared.removeAt(k);
+            return;
+        }
+    }
     m_segments.insert(i, segment, TranscriptSegments::parse(segment.html, document));
 }
 
 void TranscriptDocument::appendSegment(Kind kind, int historyIndex, const QString &html)
 {
     sync();
+    showEnd();
     registerResources();
     // An entry or a card at the end: the document may have grown far past
     // the window by now.
@@ -299,20 +425,27 @@ void TranscriptDocument::appendSegment(Kind kind, int historyIndex, const QStrin
     segment.html = html;
     segment.centred = kind == Kind::Card;
     m_stream = Stream();
+    m_lastStep = Step::None;
     insertSegment(m_segments.count(), segment);
     scrollToEnd();
 }
 
 void TranscriptDocument::trim(int limit)
 {
-    if (m_first < 0 || !m_history)
+    if (m_first < 0 || !m_history || !holdsEnd())
         return;
     const int end = historySize();
     if (end - m_first <= limit)
         return;
-    const int first = windowStart(end, m_window.entries);
+    const int oldStart = dropFront(windowStart(end, m_window.entries), false);
+    if (oldStart >= 0)
+        notify(frontRemoved(oldStart));
+}
+
+int TranscriptDocument::dropFront(int first, bool onlyOutOfSight)
+{
     if (first <= m_first)
-        return;
+        return -1;
     int k = 0;
     while (k < m_segments.count()) {
         const Segment &segment = m_segments.at(k);
@@ -321,11 +454,47 @@ void TranscriptDocument::trim(int limit)
         ++k;
     }
     if (k == 0 || k == m_segments.count())
-        return;
+        return -1;
     const int oldStart = m_segments.start(k);
+    if (onlyOutOfSight && !outOfSight(oldStart, false))
+        return -1;
+    m_editing = true;
     m_segments.remove(0, k);
+    m_editing = false;
     m_first = first;
-    notify(frontRemoved(oldStart));
+    return oldStart;
+}
+
+bool TranscriptDocument::outOfSight(int position, bool below) const
+{
+    if (!m_view->isVisible())
+        return true;
+    QTextCursor cursor(m_view->document());
+    cursor.setPosition(std::clamp(position, 0, m_segments.end()));
+    const int y = m_view->cursorRect(cursor).top();
+    const int screen = m_view->viewport()->height();
+    return below ? y > 2 * screen : y < -screen;
+}
+
+bool TranscriptDocument::dropEnd(int end)
+{
+    if (end <= m_first || end >= endEntry() || m_stream.open)
+        return false;
+    int k = 0;
+    while (k < m_segments.count()) {
+        const Segment &segment = m_segments.at(k);
+        if ((segment.kind == Kind::Entry || segment.kind == Kind::Card) && segment.historyIndex >= end)
+            break;
+        ++k;
+    }
+    // Never what the reader may be looking at.
+    if (k == 0 || k == m_segments.count() || !outOfSight(m_segments.start(k), true))
+        return false;
+    m_editing = true;
+    m_segments.remove(k, m_segments.count());
+    m_editing = false;
+    m_endEntry = end;
+    return true;
 }
 
 void TranscriptDocument::appendPrelude(const QString &html)
@@ -367,7 +536,8 @@ void TranscriptDocument::dropCardsAfter(int historySize)
 
 int TranscriptDocument::entryPosition(int historyIndex) const
 {
-    if (!m_view || m_first < 0 || historyIndex < m_first || historyIndex > nextIndex())
+    if (!m_view || m_first < 0 || historyIndex < m_first || historyIndex > nextIndex()
+        || (!holdsEnd() && historyIndex >= m_endEntry))
         return -1;
     int position = 0;
     for (const Segment &segment : m_segments.segments()) {
@@ -396,6 +566,7 @@ TranscriptDocument::StreamAnchor TranscriptDocument::openStream(int historyIndex
     if (!m_view)
         return anchor;
     sync();
+    showEnd();
     // A reply starts at the end, where the reader is taken: the document goes
     // back to the window, so the preview redraws cost the same at any length.
     trim(m_window.entries);
@@ -412,6 +583,7 @@ TranscriptDocument::StreamAnchor TranscriptDocument::openStream(int historyIndex
 
     m_stream = Stream();
     m_stream.open = true;
+    m_lastStep = Step::None;
     const int last = m_segments.count() - 1;
     m_stream.blockOffset = m_segments.at(last).length;
     anchor.insertPos = m_segments.start(last);
@@ -534,10 +706,16 @@ int TranscriptDocument::updateStream(int blockPos, const QStringList &rows)
 
 void TranscriptDocument::rewindTo(int position, int historySize)
 {
+    if (m_view) {
+        sync();
+        if (!holdsEnd()) {
+            showEnd();
+            position = entryPosition(historySize);
+        }
+    }
     dropCardsAfter(historySize);
-    if (!m_view)
+    if (!m_view || position < 0)
         return;
-    sync();
     m_stream = Stream();
     m_segments.cutFrom(position);
     if (m_segments.isEmpty())
@@ -556,25 +734,25 @@ void TranscriptDocument::clear()
 void TranscriptDocument::setAside()
 {
     m_stream = Stream();
+    m_prepared.clear();
+    m_lastStep = Step::None;
     m_first = -1;
+    m_endEntry = -1;
     m_segments.forget();
     if (m_view)
         m_view->clear();
 }
 
-void TranscriptDocument::fill()
+void TranscriptDocument::drawRange(int from, int to)
 {
-    if (!m_view)
-        return;
-    const int size = historySize();
-    dropCardsAfter(size);
     m_stream = Stream();
-
     // Clearing the view also drops the document's resources, so they are put
     // back afterwards; nothing changes them while the blocks go in.
     m_editing = true;
     m_view->clear();
     m_segments.forget();
+    m_prepared.clear();
+    m_lastStep = Step::None;
     // The scroll bar keeps its room while the document is refilled, so the
     // layout is done once at the final width, not again when the bar returns.
     const Qt::ScrollBarPolicy scrollPolicy = m_view->verticalScrollBarPolicy();
@@ -585,22 +763,106 @@ void TranscriptDocument::fill()
         document->setDefaultStyleSheet(m_drawing.styleSheet());
     registerResources();
 
-    const int first = windowStart(size, m_window.entries);
+    const int size = historySize();
     // One edit: the layout hears of the new content once, at the end.
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    for (const Segment &segment : wanted(first, size, true))
+    for (const Segment &segment : wanted(from, to, to >= size))
         insertSegment(m_segments.count(), segment);
     cursor.endEditBlock();
-    m_first = first;
+    m_first = from;
+    m_endEntry = to >= size ? -1 : to;
+    m_formatsDrawn = document->allFormats().size();
     m_styleSheet = document->defaultStyleSheet();
     m_mixedStyles = false;
     m_editing = false;
 
     if (scrollPolicy == Qt::ScrollBarAsNeeded)
         m_view->setVerticalScrollBarPolicy(scrollPolicy);
+}
+
+void TranscriptDocument::fill()
+{
+    if (!m_view)
+        return;
+    const int size = historySize();
+    dropCardsAfter(size);
+    drawRange(reach(windowStart(size, std::min(m_window.atOnce, m_window.entries))), size);
     scrollToEnd();
-    scheduleOlderCheck();
+    endShownAgain();
+    scheduleEdgeCheck();
+}
+
+// Qt keeps every text format a document ever used until it is cleared, and
+// every table brings formats of its own: reading far through a long story,
+// they pile up (a few kilobytes for each entry drawn). Once more piled up
+// since the last drawing than the window allows, the part the reader sees is
+// drawn afresh, the
+// reader kept where they are; the rest of the window follows a page per turn.
+// The fewer formats are let pile up, the quicker the clearing.
+bool TranscriptDocument::redrawAroundReader()
+{
+    if (!m_view || m_first < 0 || m_stream.open || m_segments.isEmpty() || m_mixedStyles
+        || m_view->document()->allFormats().size() - m_formatsDrawn <= m_window.formats)
+        return false;
+    const ViewPlace place = viewPlace();
+    if (place.atEnd) {
+        fill();
+        return true;
+    }
+    // The entries at the view's top and bottom. Only what the reader sees
+    // (and one more either side) is drawn at once.
+    const auto entryAt = [this](int position) {
+        int k = 0;
+        while (k + 1 < m_segments.count() && m_segments.start(k + 1) <= position)
+            ++k;
+        const Segment &segment = m_segments.at(k);
+        return segment.kind == Kind::Prelude ? 0 : std::max(m_first, segment.historyIndex);
+    };
+    const int bottom = m_view->cursorForPosition(QPoint(0, m_view->viewport()->height())).position();
+    const int from = std::max(m_first, entryAt(place.position) - 1);
+    const int to = std::min(endEntry(), std::max(from + 1, entryAt(bottom) + 2));
+    const Step direction = m_lastStep;
+    int kept = 0;
+    while (kept < m_segments.count() && m_segments.at(kept).kind != Kind::Prelude
+           && m_segments.at(kept).historyIndex < from)
+        ++kept;
+    const int oldStart = m_segments.start(kept);
+    const bool endWasHeld = holdsEnd();
+
+    drawRange(from, to);
+    // The rest of the window follows in the direction the reader was going.
+    m_lastStep = direction;
+    const PositionMap map = [oldStart](int p) {
+        if (p < oldStart)
+            return -1;
+        return oldStart == 0 || p == oldStart ? p - oldStart : p - oldStart - 1;
+    };
+    notify(map);
+    restoreViewPlace(place, map);
+    if (endWasHeld && holdsEnd())
+        endShownAgain();
+    scheduleEdgeCheck();
+    return true;
+}
+
+void TranscriptDocument::completeWindow()
+{
+    while (m_first > 0 && heldEntries() < m_window.entries
+           && putOlder(std::min(m_window.page, m_window.entries - heldEntries()), true)) {
+    }
+}
+
+void TranscriptDocument::showEnd()
+{
+    if (m_view && !holdsEnd())
+        fill();
+}
+
+void TranscriptDocument::endShownAgain()
+{
+    if (m_endListener)
+        m_endListener();
 }
 
 void TranscriptDocument::rebuild()
@@ -616,7 +878,7 @@ void TranscriptDocument::rebuild()
         return;
     }
 
-    const QList<Segment> want = wanted(m_first, size, true);
+    const QList<Segment> want = wanted(m_first, endEntry(), holdsEnd());
     const QList<Segment> &held = m_segments.segments();
     bool sameShape = want.size() == held.size();
     for (qsizetype i = 0; sameShape && i < want.size(); ++i)
@@ -683,13 +945,25 @@ void TranscriptDocument::rebuild()
 
 bool TranscriptDocument::showOlder()
 {
+    return putOlder(m_window.page, true);
+}
+
+bool TranscriptDocument::showNewer()
+{
+    return putNewer(true);
+}
+
+bool TranscriptDocument::putOlder(int count, bool trimNow)
+{
     if (!m_view || !m_history || m_first <= 0)
         return false;
     sync();
     if (m_first <= 0 || m_first > historySize() || m_segments.isEmpty() || streamSegment() == 0)
         return false;
 
-    const int first = std::max(0, m_first - std::max(1, m_window.page));
+    const int first = reach(m_first - std::max(1, count));
+    if (first >= m_first)
+        return false;
     const QList<Segment> older = wanted(first, m_first, false);
     const ViewPlace place = viewPlace();
     registerResources();
@@ -701,12 +975,50 @@ bool TranscriptDocument::showOlder()
     cursor.endEditBlock();
     m_editing = false;
     m_first = first;
-    if (older.isEmpty())
-        return true;
+    m_lastStep = Step::Older;
+    // As many of the newest leave, in an edit of their own (the layout then
+    // redoes nothing above them): now, or in a turn of their own.
+    if (trimNow)
+        trimFarSide();
 
-    const PositionMap map = frontInserted(m_segments.start(int(older.size())));
-    notify(map);
-    restoreViewPlace(place, map);
+    if (!older.isEmpty()) {
+        const PositionMap map = frontInserted(m_segments.start(int(older.size())));
+        notify(map);
+        restoreViewPlace(place, map);
+    }
+    scheduleEdgeCheck();
+    return true;
+}
+
+bool TranscriptDocument::putNewer(bool trimNow)
+{
+    if (!m_view || !m_history || holdsEnd())
+        return false;
+    sync();
+    if (holdsEnd() || m_segments.isEmpty())
+        return false;
+
+    const int size = historySize();
+    const int from = m_endEntry;
+    const int to = std::min(size, from + std::max(1, m_window.page));
+    const bool reachesEnd = to >= size;
+    const QList<Segment> newer = wanted(from, to, reachesEnd);
+    registerResources();
+    m_editing = true;
+    QTextCursor cursor(m_view->document());
+    cursor.beginEditBlock();
+    for (const Segment &segment : newer)
+        insertSegment(m_segments.count(), segment);
+    cursor.endEditBlock();
+    m_editing = false;
+    m_endEntry = reachesEnd ? -1 : to;
+    m_lastStep = Step::Newer;
+    // As many of the oldest leave, now or in a turn of their own.
+    if (trimNow)
+        trimFarSide();
+    if (reachesEnd)
+        endShownAgain();
+    scheduleEdgeCheck();
     return true;
 }
 
@@ -714,10 +1026,11 @@ TranscriptDocument::ViewPlace TranscriptDocument::viewPlace() const
 {
     ViewPlace place;
     // At the end: the document's last line is in view (the view scrolls to
-    // the end by making it visible, which leaves the bottom margin below).
+    // the end by making it visible, which leaves the bottom margin below),
+    // and it is the story's end.
     QTextCursor end(m_view->document());
     end.movePosition(QTextCursor::End);
-    place.atEnd = m_view->verticalScrollBar()->maximum() > 0
+    place.atEnd = holdsEnd() && m_view->verticalScrollBar()->maximum() > 0
                   && m_view->cursorRect(end).bottom() <= m_view->viewport()->height();
     const QTextCursor top = m_view->cursorForPosition(QPoint(0, 0));
     place.position = top.position();

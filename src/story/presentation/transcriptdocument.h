@@ -19,12 +19,24 @@ class QTextDocument;
 // browser, a stream area at the end that a reply's preview fills while it
 // arrives, and the drawing of the story from its history.
 //
-// A long story is not drawn whole. The document holds the most recent part of
-// the history (a window of entries); when the reader scrolls near the top, the
-// next older part is put in front with the view kept where it was, and when a
-// session grows the document far past the window, the oldest part leaves it
-// again. Positions outside (the turn engine's anchors) follow through a
-// position listener.
+// A long story is not drawn whole. The document holds a window of the history:
+// a fill draws the most recent entries, a few at once and the rest of the
+// window a page per turn of the event loop. When the reader scrolls near the
+// top, the next older page is put in front with the view kept where it was;
+// near the bottom of a window that no longer reaches the story's end, the next
+// newer page goes after it. Either way, once the document holds more than the
+// window and a page, as many entries leave at the other end, so every step
+// costs the same however far the reader goes. Each of these is a turn of the
+// event loop of its own, and with nothing else to do the next page is parsed
+// ahead; when the text formats the passing pages leave behind pile up, the
+// part the reader sees is drawn afresh. While a session grows the document
+// far past the window, the oldest part leaves again. Positions outside (the
+// turn engine's anchors) follow through a position listener.
+//
+// The history list may hold only the most recent part of the history; the
+// entries before it are read (from the store) through the earlier-entries
+// reader when the document reaches them. History indices count from the
+// story's first entry either way.
 //
 // Cards (system notes, day-end, chapter and completion cards) are not part of
 // the history. Each is kept with its place in it, the number of history entries
@@ -65,8 +77,21 @@ public:
     // How much of a long story the document holds.
     struct Window
     {
-        int entries = 100;  // the most recent entries a fill draws
-        int page = 50;      // older entries put in front at a time
+        int entries = 100;  // the entries the document holds once it is drawn
+        int page = 8;       // entries put in at a time, one part per turn
+        int atOnce = 20;    // the most recent entries a fill draws in one go
+        // The text formats the document may pile up since it was last drawn
+        // afresh before the part the reader sees is drawn afresh.
+        int formats = 3000;
+    };
+
+    // The history entries before the list: how many there are, and a call
+    // that puts up to `count` of them (the newest first) in front of the list
+    // and returns how many came. Without it the list is the whole history.
+    struct Earlier
+    {
+        std::function<int()> entries;
+        std::function<int(int count)> read;
     };
 
     // Puts the image resources in place (own avatar, portraits) before HTML is
@@ -89,18 +114,34 @@ public:
     // The story's history (it must outlive the document, or be replaced) and
     // how to draw it.
     void setStory(const QList<ChatMessage> *history, Drawing drawing);
+    void setEarlier(Earlier earlier) { m_earlier = std::move(earlier); }
     void setWindow(Window window) { m_window = window; }
     Window window() const { return m_window; }
     void setPositionListener(PositionListener listener) { m_positionListener = std::move(listener); }
+    // Called when the story's end was drawn afresh (a fill, whoever asked for
+    // it) or came back after the document had let it go (the reader scrolled
+    // down to it): positions at the end are to be found again.
+    void setEndListener(std::function<void()> listener) { m_endListener = std::move(listener); }
 
+    // The entries of the whole story: the earlier ones and the list's.
+    int historySize() const;
     // The first history entry the document holds; -1 when it is not known
     // (nothing drawn yet, or something else wrote the document).
     int firstEntry() const { return m_first; }
+    // One past the last history entry the document holds.
+    int endEntry() const;
+    // Whether the document reaches the story's end (its last entries and the
+    // cards after them). Appending, streaming and taking back work there; each
+    // of them first draws the end again when the reader had scrolled far back.
+    bool holdsEnd() const { return m_endEntry < 0; }
     // Where history entry i begins in the document (where taking it back
     // would cut); -1 when the document does not hold it.
     int entryPosition(int historyIndex) const;
     // The history index of the story's last player line; -1 when none.
     int lastPlayerLine() const;
+    // How far back from the story's end the last player line is still drawn
+    // with the end, so a rewind can take it back.
+    int rewindReach() const;
 
     // Appends the opening card.
     void appendPrelude(const QString &html);
@@ -124,6 +165,9 @@ public:
     // Opens the stream area of history entry historyIndex at the end of the
     // document.
     StreamAnchor openStream(int historyIndex);
+    // The reply in the stream area is complete: it stays as the story's last
+    // entry, and the area is closed.
+    void closeStream() { m_stream = Stream(); }
 
     // Replaces everything from `blockPos` to the end with the HTML (nothing is
     // inserted for empty HTML) and scrolls there. A position beyond the end is
@@ -134,7 +178,9 @@ public:
     int updateStream(int blockPos, const QStringList &rows);
 
     // Takes back the end of the transcript from `position` on, and the cards
-    // that stood after the first `historySize` history entries.
+    // that stood after the first `historySize` history entries. When the end
+    // was not held, it is drawn again first and the cut goes where entry
+    // `historySize` begins.
     void rewindTo(int position, int historySize);
 
     // Empties the view and forgets the cards (another story is shown).
@@ -144,22 +190,44 @@ public:
     void setAside();
 
     // Draws the most recent part of the story afresh in one edit: the prelude
-    // when the window reaches the story's start, the entries with the kept
-    // cards at their places, then the completion card; and scrolls to the end.
-    // Cards whose place lies beyond the history's end are dropped.
+    // when it reaches the story's start, the last `atOnce` entries (and back
+    // to the last player line) with the kept cards at their places, then the
+    // completion card; and scrolls to the end. The rest of the window follows
+    // a page per turn of the event loop. Cards whose place lies beyond the
+    // history's end are dropped.
     void fill();
+    // Draws whatever of the window has not been drawn yet, now.
+    void completeWindow();
+    // When the document does not reach the story's end: draws it afresh (a
+    // fill). Otherwise nothing happens.
+    void showEnd();
     // Draws the story again. Under the style sheet the document was drawn with,
     // only the blocks whose HTML changed are replaced (none: nothing happens)
     // and the reader keeps their place; otherwise this is a fill. Nothing
     // happens without a view or with an empty history.
     void rebuild();
-    // Puts the next older part of the story in front, the view staying where
-    // it is. Returns whether anything came.
+    // Puts the next older page of the story in front, the view staying where
+    // it is, and lets as many of the newest go when the document then holds
+    // more than the window and a page. Returns whether anything came.
     bool showOlder();
+    // The same the other way: the next newer page after the end of a window
+    // that does not reach the story's end, the oldest letting go.
+    bool showNewer();
 
 private:
     using Segment = TranscriptSegments::Segment;
     using Kind = TranscriptSegments::Kind;
+
+    // A page parsed ahead of the step that puts it in.
+    struct Prepared
+    {
+        Kind kind = Kind::Unknown;
+        int historyIndex = -1;
+        QString html;
+        QString styleSheet;  // the document's default style sheet it was parsed under
+        TranscriptSegments::Parsed parsed;
+    };
+    enum class Step { None, Older, Newer };
 
     struct Stream
     {
@@ -183,42 +251,84 @@ private:
     void sync();
     void registerResources();
     void scrollToEnd();
-    int historySize() const;
     int nextIndex() const;
+    // The history entries before the list, and entry i of the whole story.
+    int earlierEntries() const;
+    const ChatMessage &entryAt(int historyIndex) const;
+    // Makes the entries from `first` on readable (reading earlier ones into
+    // the list) as far as they can be; returns the first one that is.
+    int reach(int first);
     // The first entry of a window that ends at `end`: `entries` back, and never
-    // after the last player line (so a rewind can reach it).
+    // after the last player line when it is within reach of a rewind.
     int windowStart(int end, int entries) const;
+    int heldEntries() const { return m_first < 0 ? 0 : endEntry() - m_first; }
     // The segments that draw history entries [from, to), with the prelude when
     // from is 0 and, when `withEnd`, the cards after the last entry and the
     // completion card.
     QList<Segment> wanted(int from, int to, bool withEnd) const;
     void insertSegment(int i, const Segment &segment);
+    // Put up to `count` older entries in front, or the next newer page after
+    // the end (see showOlder, showNewer); the other end lets go now when
+    // `trimNow`, else in a turn of its own.
+    bool putOlder(int count, bool trimNow);
+    bool putNewer(bool trimNow);
+    // Lets the side go that the reader moves away from, when the document
+    // holds more than the window and a page; false when nothing went.
+    bool trimFarSide();
+    // Parses the page the next step will need ahead of it.
+    void prepareAhead();
+    // Draws history entries [from, to) afresh (with the cards among them,
+    // the prelude when from is 0, the end when to is the story's end).
+    void drawRange(int from, int to);
+    // Draws the part around the reader afresh once the document's formats
+    // piled up; false when there was no need.
+    bool redrawAroundReader();
     // Appends a block at the end and scrolls to it.
     void appendSegment(Kind kind, int historyIndex, const QString &html);
     // Lets the oldest part go once the document holds more than `limit` entries.
     void trim(int limit);
+    // Lets the segments go that draw entries before `first` (and the cards
+    // before it), with `onlyOutOfSight` only when the reader could not see
+    // the cut; returns where the first one kept had begun, -1 when nothing went.
+    int dropFront(int first, bool onlyOutOfSight);
+    // Lets the segments go that draw entry `end` and after (and the cards
+    // from its place on): the document then ends before that entry. Nothing
+    // goes while a reply streams or when the reader could see the cut;
+    // returns whether anything went.
+    bool dropEnd(int end);
+    // Whether a document position lies far enough outside the view, below
+    // it or above it, that nothing the reader sees changes when it goes; a
+    // hidden view sees nothing.
+    bool outOfSight(int position, bool below) const;
     void notify(const PositionMap &map);
     int streamSegment() const;
     int streamBlockPos() const;
     ViewPlace viewPlace() const;
     void restoreViewPlace(const ViewPlace &place, const PositionMap &map);
     void connectView();
-    void scheduleOlderCheck();
-    void checkOlder();
+    void scheduleEdgeCheck();
+    void checkEdges();
+    void endShownAgain();
 
     QPointer<QTextBrowser> m_view;
     std::unique_ptr<QObject> m_viewContext;  // owns the connections to the view
     ResourceRegistrar m_registrar;
     PositionListener m_positionListener;
+    std::function<void()> m_endListener;
     const QList<ChatMessage> *m_history = nullptr;
+    Earlier m_earlier;
     Drawing m_drawing;
     Window m_window;
     TranscriptSegments m_segments;
     QList<Card> m_cards;
+    QList<Prepared> m_prepared;
+    Step m_lastStep = Step::None;
     Stream m_stream;
     int m_first = -1;
+    int m_endEntry = -1;   // one past the last entry held; -1: the story's end is held
+    qsizetype m_formatsDrawn = 0;  // the document's formats when it was last drawn afresh
     QString m_styleSheet;  // the sheet the held blocks were drawn under
     bool m_mixedStyles = false;
-    bool m_olderCheckPending = false;
+    bool m_edgeCheckPending = false;
     bool m_editing = false;
 };

@@ -65,6 +65,7 @@ void MainWindow::resetOpenStory()
     m_openingRetries = 0;
 
     m_history.clear();
+    m_unreadHistory.forget();
     m_rewindPos = -1;
     m_rollbackPlayerText.clear();
     m_rollbackState = QJsonObject();
@@ -192,15 +193,6 @@ void MainWindow::openSession(int sessionId)
     m_day = reopenedDay(stored.day);
     m_storyState = QJsonObject();
 
-    const QList<Message> messages = m_db.loadMessages(sessionId);
-    m_sessionTitled = false;
-    for (const Message &m : messages) {
-        if (m.role == QLatin1String("user")) {
-            m_sessionTitled = true;
-            break;
-        }
-    }
-
     showEmptyGamePage(*this);
 
     // The stored state brings back the act, the ends and the gender; its
@@ -218,16 +210,24 @@ void MainWindow::openSession(int sessionId)
 
     preparePlayerPortrait();
 
-    for (const Message &m : messages) {
-        if (m.role == QLatin1String("user"))
+    // Only the newest part of a long story is read: what the transcript draws
+    // first and the turn engine sends, back to the last player line. The rest
+    // stays in the store until the reader scrolls back to it.
+    const TranscriptDocument::Window window = m_transcript.window();
+    m_unreadHistory.readNewest(sessionId, std::max(window.entries + window.page, 2 * turn::kModelHistoryEntries),
+                               m_transcript.rewindReach(), m_history);
+    m_sessionTitled = m_unreadHistory.playerLines() > 0;
+    for (const ChatMessage &m : std::as_const(m_history)) {
+        if (m.role == QLatin1String("user")) {
             m_rollbackPlayerText = m.content;
-        m_history.append(ChatMessage{m.role, m.content});
+            m_sessionTitled = true;
+        }
     }
 
     // The undo record of the last player line, when it was written for
     // exactly this line; any other record stays where it is, unused.
     if (const std::optional<RollbackSnapshot> snapshot = RollbackSnapshot::load(sessionId);
-        snapshot && snapshot->matches(m_history))
+        snapshot && snapshot->matches(m_history, m_unreadHistory.entries()))
         keepRollback(*this, *snapshot);
 
     // The transcript in one go: the most recent part of the story (the
@@ -241,20 +241,20 @@ void MainWindow::openSession(int sessionId)
     renderStatePanel();
     maybeShowTutorial();
 
-    if (messages.isEmpty()) {
+    if (m_history.isEmpty()) {
         if (!m_storyFinished)
             generateOpening();
         return;
     }
     if (m_storyFinished)
         return;
-    if (messages.last().role != QLatin1String("user")) {
+    if (m_history.last().role != QLatin1String("user")) {
         focusInput(*this);
         return;
     }
 
     // A player line that never got its answer is asked again as it stands.
-    const QString line = messages.last().content;
+    const QString line = m_history.last().content;
     const QList<ChatMessage> historyCopy = turn::historyForModel(m_history.mid(0, m_history.size() - 1), false);
     m_busy = true;
     updateSendState();

@@ -54,7 +54,7 @@ void MainWindow::rewriteLastTurn()
         return;
 
     // The transcript from the line on goes, with the cards of the turn taken back.
-    m_transcript.rewindTo(m_rewindPos, target->firstRemoved);
+    m_transcript.rewindTo(m_rewindPos, m_unreadHistory.entries() + target->firstRemoved);
     m_replyInsertPos = -1;
     m_rewindPos = -1;
 

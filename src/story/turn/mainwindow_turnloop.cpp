@@ -92,6 +92,8 @@ void MainWindow::onSendClicked()
     snapshot.store(m_sessionId);  // kept across runs only for a stored story
     m_continuityRetries = 0;
 
+    // The line goes at the story's end, wherever the reader was.
+    m_transcript.showEnd();
     m_rewindPos = transcriptEndOf(*this);
     m_inputEdit->clear();
     appendPlayerLine(line);
@@ -168,6 +170,7 @@ void MainWindow::onLlmFinished(const QString &full)
     if (m_replyBlockPos >= 0) {
         replaceStreamPreview(html);
         m_replyBlockPos = -1;
+        m_transcript.closeStream();
     } else {
         appendHtml(html);
     }
@@ -233,6 +236,7 @@ void MainWindow::onLlmFailed(const QString &reason)
     if (m_replyBlockPos >= 0) {
         replaceStreamPreview(html);
         m_replyBlockPos = -1;
+        m_transcript.closeStream();
     } else {
         appendHtml(html);
     }

@@ -58,11 +58,11 @@ std::optional<RollbackSnapshot> RollbackSnapshot::fromSettingsValue(const QStrin
     return snapshot;
 }
 
-bool RollbackSnapshot::matches(const QList<ChatMessage> &history) const
+bool RollbackSnapshot::matches(const QList<ChatMessage> &history, int earlierEntries) const
 {
     for (qsizetype i = history.size() - 1; i >= 0; --i) {
         if (history.at(i).role == QLatin1String("user"))
-            return turn == qint64(i) && history.at(i).content == user;
+            return turn == qint64(earlierEntries) + i && history.at(i).content == user;
     }
     return false;
 }

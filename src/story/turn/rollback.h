@@ -34,8 +34,9 @@ struct RollbackSnapshot
     static std::optional<RollbackSnapshot> fromSettingsValue(const QString &value);
 
     // True when the snapshot belongs to the history's last player line: that
-    // line is at index turn and equals user.
-    bool matches(const QList<ChatMessage> &history) const;
+    // line is at index turn and equals user. The list may begin after the
+    // story's first entries: `earlierEntries` of them come before it.
+    bool matches(const QList<ChatMessage> &history, int earlierEntries = 0) const;
 
     // Settings access (the store is opened afresh for each call). Nothing is
     // written or removed for a session id below 0.

@@ -90,7 +90,6 @@ QString stateUserText(const QList<ChatMessage> &history)
 QByteArray buildStateRequestBody(const StorySetup &setup, StoryProgress progress, const QJsonObject &state,
                                  const QList<ChatMessage> &history, const QString &model)
 {
-    progress.playerLines = countPlayerLines(history);
     // No history entries travel as messages of their own: the dialogue is
     // inside the user text.
     const QJsonArray messages =

@@ -44,8 +44,8 @@ QString stateSystemText(const StorySetup &setup, const StoryProgress &progress, 
 // The user text: the last ten history entries as dialogue lines.
 QString stateUserText(const QList<ChatMessage> &history);
 
-// The serialised request body. progress.playerLines is ignored: the player
-// lines are counted in history.
+// The serialised request body. progress.playerLines counts the player lines
+// of the whole story; history may hold only its most recent part.
 QByteArray buildStateRequestBody(const StorySetup &setup, StoryProgress progress, const QJsonObject &state,
                                  const QList<ChatMessage> &history, const QString &model);
 

@@ -27,7 +27,8 @@ StoryProgress storyProgressOf(const MainWindow &window)
     progress.dead = window.m_storyDead;
     progress.day = window.m_day;
     progress.clock = window.m_clock;
-    progress.playerLines = turn::countPlayerLines(window.m_history);
+    // The player lines still in the store count as well as those read.
+    progress.playerLines = window.m_unreadHistory.playerLines() + turn::countPlayerLines(window.m_history);
     return progress;
 }
 
@@ -47,7 +48,7 @@ RollbackSnapshot rollbackSnapshotOf(const MainWindow &window, const QString &lin
     snapshot.finished = window.m_storyFinished;
     snapshot.dead = window.m_storyDead;
     snapshot.user = line;
-    snapshot.turn = window.m_history.size();
+    snapshot.turn = window.m_unreadHistory.entries() + window.m_history.size();
     return snapshot;
 }
 

@@ -282,6 +282,21 @@ void TestPortraits::storyPortraitLoading()
     QVERIFY(!showStoryPortrait(portraits, QStringLiteral("阿青|女|邮差"), f01, &label, 48, true));
     QVERIFY(showStoryPortrait(portraits, QStringLiteral("阿青|女|邮差"), f02, &label, 48, true));
 
+    // The picture is read at twice the size it is shown, not whole, and
+    // reads as the whole one scaled down.
+    const QImage whole(f01);
+    QVERIFY(whole.width() > 96);
+    const QImage read = portraitPicture(f01, 48, 1.0).toImage();
+    QCOMPARE(std::min(read.width(), read.height()), 96);
+    const QImage scaled = whole.scaled(read.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (const QPoint &at : {QPoint(48, 48), QPoint(20, 70), QPoint(75, 30)}) {
+        const QColor a = read.pixelColor(at);
+        const QColor b = scaled.pixelColor(at);
+        QVERIFY2(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(a.name(), b.name())));
+    }
+    QVERIFY(portraitPicture(QStringLiteral(":/assets/portraits/none.jpg"), 48, 1.0).isNull());
+
     // A character without a name shows the picture but records nothing.
     QLabel nameless;
     QVERIFY(!showStoryPortrait(portraits, QStringLiteral("|女|"), f01, &nameless, 48, false));

@@ -11,6 +11,7 @@
 #include "ui/avatars.h"
 
 #include <QJsonObject>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 
@@ -119,6 +120,8 @@ private slots:
     void streamPreviewAnchorBeyondTheEnd();
     void olderEntriesComeInFrontOfAStreamingReply();
     void oldestLeaveAndComeBackWithTheirCards();
+    void earlierEntriesAreReadWhenReached();
+    void scrollingTheViewReadsAsDrawnAtOnce();
     void appendBasics();
     void cardsSurviveRebuild();
     void rebuildShowsPortraitsLearnedLater();
@@ -388,18 +391,192 @@ void TestTranscriptDocument::oldestLeaveAndComeBackWithTheirCards()
     QVERIFY(!t.text().contains(QStringLiteral("第 1 天结束")));
     QVERIFY(!t.text().contains(QStringLiteral("第19答")));
     QCOMPARE(lineMark, t.doc.entryPosition(32));
+    int endsShown = 0;
+    t.doc.setEndListener([&] {
+        ++endsShown;
+        lineMark = t.doc.entryPosition(32);
+    });
 
-    // Scrolled back to the start, it reads as the whole story drawn at once.
+    // Scrolling back, the card comes back where it stood, and the newest part
+    // leaves in turn: the document never holds more than a window and a page.
+    bool cardSeen = false;
+    while (t.doc.showOlder()) {
+        QVERIFY(t.doc.endEntry() - t.doc.firstEntry() <= 6 + 4);
+        const QString text = t.text();
+        if (t.doc.firstEntry() < 20 && t.doc.endEntry() > 20) {
+            cardSeen = true;
+            QVERIFY(text.indexOf(QStringLiteral("第19答")) < text.indexOf(QStringLiteral("第 1 天结束")));
+            QVERIFY(text.indexOf(QStringLiteral("第 1 天结束")) < text.indexOf(QStringLiteral("第20问")));
+        }
+    }
+    QVERIFY(cardSeen);
+    QCOMPARE(t.doc.firstEntry(), 0);
+    QVERIFY(!t.doc.holdsEnd());
+    QCOMPARE(t.doc.endEntry(), 10);
+    QCOMPARE(t.doc.entryPosition(32), -1);
+    // At the start it reads as those entries drawn at once.
+    Transcript start;
+    start.history = t.history.mid(0, 10);
+    start.doc.setWindow({100, 4});
+    start.doc.fill();
+    QCOMPARE(t.view.document()->toHtml(), start.view.document()->toHtml());
+
+    // Down again to the end: it reads as the end drawn afresh, and the marks
+    // there can be found again, once.
+    while (t.doc.showNewer()) {
+        QVERIFY(t.doc.endEntry() - t.doc.firstEntry() <= 6 + 4);
+    }
+    QVERIFY(t.doc.holdsEnd());
+    QCOMPARE(endsShown, 1);
+    QVERIFY(lineMark > 0);
+    QCOMPARE(lineMark, t.doc.entryPosition(32));
+    Transcript end;
+    end.history = t.history;
+    end.doc.setWindow({t.doc.endEntry() - t.doc.firstEntry(), 4});
+    end.doc.fill();
+    QCOMPARE(end.doc.firstEntry(), t.doc.firstEntry());
+    QCOMPARE(t.view.document()->toHtml(), end.view.document()->toHtml());
+}
+
+void TestTranscriptDocument::earlierEntriesAreReadWhenReached()
+{
+    // The history list holds the story's last 20 entries; the 40 before it
+    // are read only as the document reaches them, and every index counts
+    // from the story's start.
+    using Kind = TranscriptDocument::CardKind;
+    const QList<ChatMessage> whole = numberedHistory(60);
+    Transcript t;
+    QList<ChatMessage> stored = whole.mid(0, 40);
+    t.history = whole.mid(40);
+    QList<int> reads;
+    TranscriptDocument::Earlier earlier;
+    earlier.entries = [&stored] { return int(stored.size()); };
+    earlier.read = [&](int count) {
+        reads.append(count);
+        const int n = std::min(count, int(stored.size()));
+        for (int i = 0; i < n; ++i)
+            t.history.prepend(stored.takeLast());
+        return n;
+    };
+    t.doc.setEarlier(earlier);
+    t.doc.setWindow({12, 6, 6});
+    t.doc.keepCard(Kind::DayEnd, 30, dayEndHtml(1, QJsonObject()));
+
+    t.doc.fill();
+    QCOMPARE(t.doc.historySize(), 60);
+    QCOMPARE(t.doc.firstEntry(), 54);
+    QCOMPARE(t.doc.lastPlayerLine(), 58);
+    t.doc.completeWindow();
+    QCOMPARE(t.doc.firstEntry(), 48);
+    QVERIFY(reads.isEmpty());
+
+    // Back past the list's start: just the entries the page needs are read.
+    while (t.doc.firstEntry() > 36)
+        QVERIFY(t.doc.showOlder());
+    QCOMPARE(reads, QList<int>{4});
+    QCOMPARE(t.history.size(), 24);
+    QVERIFY(t.text().contains(QStringLiteral("第36问")));
+
+    // At the story's start, what the document holds reads as those entries
+    // drawn at once: the opening card, the card at its place.
     while (t.doc.showOlder()) {
     }
     QCOMPARE(t.doc.firstEntry(), 0);
-    QCOMPARE(lineMark, t.doc.entryPosition(32));
-    Transcript whole;
-    whole.history = t.history;
-    whole.doc.keepCard(Kind::DayEnd, 20, dayEndHtml(1, QJsonObject()));
-    whole.doc.setWindow({100, 4});
-    whole.doc.fill();
-    QCOMPARE(t.view.document()->toHtml(), whole.view.document()->toHtml());
+    QVERIFY(stored.isEmpty());
+    QCOMPARE(t.history.size(), whole.size());
+    QCOMPARE(t.history.first().content, whole.first().content);
+    QCOMPARE(t.history.at(39).content, whole.at(39).content);
+    Transcript start;
+    start.history = whole.mid(0, t.doc.endEntry());
+    start.doc.setWindow({100, 6});
+    start.doc.fill();
+    QCOMPARE(t.view.document()->toHtml(), start.view.document()->toHtml());
+
+    // Scrolling down again passes the card where it stood.
+    bool cardSeen = false;
+    while (t.doc.showNewer()) {
+        const QString text = t.text();
+        if (text.contains(QStringLiteral("第 1 天结束"))) {
+            cardSeen = true;
+            QVERIFY(text.indexOf(QStringLiteral("第29答")) < text.indexOf(QStringLiteral("第 1 天结束")));
+            QVERIFY(text.indexOf(QStringLiteral("第 1 天结束")) < text.indexOf(QStringLiteral("第30问")));
+        }
+    }
+    QVERIFY(cardSeen);
+    QVERIFY(t.doc.holdsEnd());
+    QVERIFY(t.text().trimmed().endsWith(QStringLiteral("第59答")));
+}
+
+void TestTranscriptDocument::scrollingTheViewReadsAsDrawnAtOnce()
+{
+    // Driven by the view's scroll bar, each page comes in a turn of its own,
+    // parsed ahead of it, and the far side leaves in another: wherever the
+    // reader stops, the document reads as that part drawn at once.
+    Transcript t;
+    t.history = numberedHistory(80);
+    t.doc.setWindow({12, 4, 6});
+    // A low view, so a few entries fill more than it shows.
+    t.view.resize(660, 150);
+    t.view.show();
+    t.doc.fill();
+    QTRY_COMPARE(t.doc.firstEntry(), 68);
+    QScrollBar *bar = t.view.verticalScrollBar();
+    const auto drawnAtOnce = [&t](int from, int to) {
+        Transcript part;
+        part.history = t.history.mid(0, to);
+        part.doc.setWindow({to - from, 4});
+        part.doc.fill();
+        return part.view.document()->toHtml();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            bar->setValue(0);
+            QTest::qWait(5);
+            return t.doc.firstEntry() <= 20;
+        }(),
+        10000);
+    QTRY_VERIFY(t.doc.endEntry() - t.doc.firstEntry() <= 16);
+    QVERIFY(!t.doc.holdsEnd());
+    QCOMPARE(t.view.document()->toHtml(), drawnAtOnce(t.doc.firstEntry(), t.doc.endEntry()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            bar->setValue(bar->maximum());
+            QTest::qWait(5);
+            return t.doc.holdsEnd();
+        }(),
+        10000);
+    QTRY_VERIFY(t.doc.endEntry() - t.doc.firstEntry() <= 16);
+    QCOMPARE(t.view.document()->toHtml(), drawnAtOnce(t.doc.firstEntry(), 80));
+
+    // The formats the passes left behind pile up; past the window's bound,
+    // the part the reader sees is drawn afresh where it stands and the rest
+    // follows: the formats go, the reader's line stays put.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            bar->setValue(0);
+            QTest::qWait(5);
+            return t.doc.firstEntry() <= 30;
+        }(),
+        10000);
+    QTRY_VERIFY(t.doc.endEntry() - t.doc.firstEntry() <= 16);
+    bar->setValue(bar->maximum() / 2);
+    QTest::qWait(20);
+    const qsizetype piledUp = t.view.document()->allFormats().size();
+    const QTextBlock topBlock = t.view.cursorForPosition(QPoint(10, 10)).block();
+    const QString topText = topBlock.text();
+    const int topY = t.view.cursorRect(QTextCursor(topBlock)).top();
+    QVERIFY(!topText.isEmpty());
+    TranscriptDocument::Window window = t.doc.window();
+    window.formats = int(piledUp) / 2;
+    t.doc.setWindow(window);
+    bar->setValue(bar->value() + 1);
+    QTRY_VERIFY(t.view.document()->allFormats().size() < piledUp / 2);
+    const QTextBlock sameBlock = t.view.document()->findBlock(t.view.cursorForPosition(QPoint(10, 10)).position());
+    QCOMPARE(sameBlock.text(), topText);
+    QVERIFY(std::abs(t.view.cursorRect(QTextCursor(sameBlock)).top() - topY) <= 1);
+    QTRY_VERIFY(t.doc.endEntry() - t.doc.firstEntry() >= 12);
+    QCOMPARE(t.view.document()->toHtml(), drawnAtOnce(t.doc.firstEntry(), t.doc.endEntry()));
 }
 
 void TestTranscriptDocument::appendBasics()

@@ -191,8 +191,10 @@ void StateRequestTest::glassStoryGetsItsStructure()
 
 void StateRequestTest::bodyHasExactlyTheRequestKeys()
 {
+    // A long story's history list holds only its recent part: the player
+    // lines counted are the whole story's, as the progress gives them.
     StoryProgress progress;
-    progress.playerLines = 99;  // ignored: the history decides
+    progress.playerLines = 99;
     const QList<ChatMessage> entries = history(5);
     const QByteArray body = buildStateRequestBody(setup(), progress, QJsonObject(), entries, QStringLiteral("story-model"));
     QCOMPARE(body, QJsonDocument::fromJson(body).toJson(QJsonDocument::Compact));
@@ -206,11 +208,7 @@ void StateRequestTest::bodyHasExactlyTheRequestKeys()
     const QJsonArray messages = object.value("messages").toArray();
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages.at(0).toObject().value("role").toString(), QStringLiteral("system"));
-    QCOMPARE(messages.at(0).toObject().value("content").toString(), stateSystemText(setup(), [] {
-                 StoryProgress counted;
-                 counted.playerLines = 2;
-                 return counted;
-             }(), QJsonObject()));
+    QCOMPARE(messages.at(0).toObject().value("content").toString(), stateSystemText(setup(), progress, QJsonObject()));
     QCOMPARE(messages.at(1).toObject().value("role").toString(), QStringLiteral("user"));
     QCOMPARE(messages.at(1).toObject().value("content").toString(), stateUserText(entries));
 

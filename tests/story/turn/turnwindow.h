@@ -157,6 +157,7 @@ public:
         w.m_day = 1;
         w.m_act = 1;
         w.m_history.clear();
+        w.m_unreadHistory.forget();
         w.m_storyState = QJsonObject{{QStringLiteral("player"), QJsonObject{{QStringLiteral("gender"), w.m_gender}}}};
         w.m_stalledTurns = 0;
         w.m_storyFinished = false;
