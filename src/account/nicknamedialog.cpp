@@ -24,6 +24,7 @@ NicknameDialog::NicknameDialog(const QString &current, QWidget *parent) : QDialo
     layout->addWidget(caption);
 
     m_edit = new QLineEdit(this);
+    m_edit->setAccessibleName(caption->text());
     m_edit->setMaxLength(kPlayerNameMaxLength);
     m_edit->setText(current);
     m_edit->selectAll();

@@ -137,6 +137,7 @@ void ChatWindow::buildLayout()
 
     input = new QLineEdit(this);
     input->setObjectName(QStringLiteral("chatInput"));
+    input->setAccessibleName(QStringLiteral("发消息"));
     input->setPlaceholderText(QStringLiteral("发消息…"));
     input->setMinimumHeight(36);
     input->setMinimumWidth(120);

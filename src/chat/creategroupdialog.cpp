@@ -60,6 +60,7 @@ CreateGroupDialog::CreateGroupDialog(MainWindow *main) : QDialog(main), m_main(m
     layout->addWidget(plainLabel(QStringLiteral("群聊名字"), "fieldCap", this));
     nameEdit = new QLineEdit(this);
     nameEdit->setObjectName(QStringLiteral("commInput"));
+    nameEdit->setAccessibleName(QStringLiteral("群聊名字"));
     nameEdit->setMaxLength(24);
     nameEdit->setPlaceholderText(QStringLiteral("比如：周末开黑群"));
     layout->addWidget(nameEdit);

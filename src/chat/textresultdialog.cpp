@@ -31,6 +31,7 @@ TextResultDialog buildTextResultDialog(QWidget *parent, const QString &title, QS
     d.text = new QPlainTextEdit(d.dialog);
     d.text->setObjectName(QStringLiteral("commInput"));
     d.text->setReadOnly(true);
+    d.text->setAccessibleName(title);
     layout->addWidget(d.text, 1);
 
     auto *buttons = new QHBoxLayout;

@@ -92,6 +92,7 @@ void buildCommunityPageWidgets(CommunityPage &c, QWidget *page, const NavBar &na
     searchRow->setSpacing(8);
     c.communitySearch = new QLineEdit(page);
     c.communitySearch->setObjectName(QStringLiteral("commInput"));
+    c.communitySearch->setAccessibleName(QStringLiteral("搜索小说、帖子或用户"));
     c.communitySearch->setPlaceholderText(QStringLiteral("搜索小说、帖子或用户…"));
     c.communitySearch->setClearButtonEnabled(true);
     c.communitySearch->setMinimumHeight(38);

@@ -131,6 +131,7 @@ ShareStoryDialog buildShareStoryDialog(QWidget *parent)
     layout->addWidget(s.excerptHint);
     s.editor = new QPlainTextEdit(s.dialog);
     s.editor->setObjectName(QStringLiteral("commInput"));
+    s.editor->setAccessibleName(QStringLiteral("要分享的内容"));
     s.editor->setMinimumHeight(160);
     s.editor->hide();
     layout->addWidget(s.editor, 1);

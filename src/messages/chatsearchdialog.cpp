@@ -44,6 +44,7 @@ ChatSearchDialog::ChatSearchDialog(QWidget *parent, int peerId, const QString &p
 
     m_input = new QLineEdit(this);
     m_input->setObjectName(QStringLiteral("commInput"));
+    m_input->setAccessibleName(QStringLiteral("搜索聊天记录"));
     m_input->setPlaceholderText(QStringLiteral("搜索和 %1 的聊天记录").arg(m_name));
     m_input->setClearButtonEnabled(true);
     layout->addWidget(m_input);

@@ -151,6 +151,7 @@ SearchCard buildSearchCard(QWidget *content, const QString &captionText, const Q
     row->setSpacing(8);
     c.edit = new QLineEdit(c.card);
     c.edit->setObjectName(QStringLiteral("commInput"));
+    c.edit->setAccessibleName(captionText);
     c.edit->setPlaceholderText(placeholder);
     c.edit->setClearButtonEnabled(true);
     row->addWidget(c.edit, 1);

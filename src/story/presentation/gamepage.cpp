@@ -15,10 +15,12 @@
 
 namespace {
 
-QTextBrowser *makeBrowser(const QString &objectName, const QString &styleSheet, QWidget *parent)
+QTextBrowser *makeBrowser(const QString &objectName, const QString &name, const QString &styleSheet,
+                          QWidget *parent)
 {
     auto *browser = new QTextBrowser(parent);
     browser->setObjectName(objectName);
+    browser->setAccessibleName(name);
     browser->setReadOnly(true);
     browser->setOpenLinks(false);
     browser->setOpenExternalLinks(false);
@@ -107,7 +109,7 @@ GamePageWidgets buildGamePageWidgets(QWidget *parent, const QString &chatStyleSh
     w.headerBar->setLabel(w.chatHeader);
     centerLayout->addWidget(w.headerBar);
 
-    w.chatView = makeBrowser(QStringLiteral("chatView"), chatStyleSheet, center);
+    w.chatView = makeBrowser(QStringLiteral("chatView"), QStringLiteral("故事"), chatStyleSheet, center);
     centerLayout->addWidget(w.chatView, 1);
 
     w.inputHint = new QLabel(center);
@@ -119,6 +121,7 @@ GamePageWidgets buildGamePageWidgets(QWidget *parent, const QString &chatStyleSh
     inputRow->setSpacing(8);
     w.inputEdit = new QPlainTextEdit(center);
     w.inputEdit->setObjectName(QStringLiteral("inputEdit"));
+    w.inputEdit->setAccessibleName(QStringLiteral("说点什么"));
     w.inputEdit->setFixedHeight(76);
     w.inputEdit->setPlaceholderText(
         QStringLiteral("说点什么……动作或心理写在（）里，用 / 分开，例如：我回来了（挂外套/她还在）"));
@@ -135,7 +138,7 @@ GamePageWidgets buildGamePageWidgets(QWidget *parent, const QString &chatStyleSh
     QVBoxLayout *rightLayout = nullptr;
     QWidget *right = makeSidePane(QStringLiteral("此 刻"), QStringLiteral("场景 · 目标 · 关系"), 280, w.splitter,
                                   &rightLayout);
-    w.stateView = makeBrowser(QStringLiteral("stateView"), stateStyleSheet, right);
+    w.stateView = makeBrowser(QStringLiteral("stateView"), QStringLiteral("故事状态"), stateStyleSheet, right);
     rightLayout->addWidget(w.stateView, 1);
 
     w.splitter->addWidget(left);

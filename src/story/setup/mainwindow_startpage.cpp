@@ -56,9 +56,10 @@ QHBoxLayout *newRow(QWidget *parent, QBoxLayout *into, int spacing)
     return layout;
 }
 
-QPlainTextEdit *newSetupEdit(const QString &placeholder, QWidget *parent)
+QPlainTextEdit *newSetupEdit(const QString &name, const QString &placeholder, QWidget *parent)
 {
     auto *edit = new QPlainTextEdit(parent);
+    edit->setAccessibleName(name);
     edit->setPlaceholderText(placeholder);
     edit->setFixedHeight(62);
     return edit;
@@ -158,6 +159,7 @@ void MainWindow::buildStartPage()
     titleRow->addWidget(newLabel(QStringLiteral("小说名字"), QStringLiteral("fieldCap"), storyCard));
     m_titleInput = new QLineEdit(storyCard);
     m_titleInput->setObjectName(QStringLiteral("storyTitleInput"));
+    m_titleInput->setAccessibleName(QStringLiteral("小说名字"));
     m_titleInput->setPlaceholderText(QStringLiteral("自己写书名，或点「AI 起名」按设定取一个"));
     m_titleInput->setMaxLength(30);
     m_titleInput->setClearButtonEnabled(true);
@@ -229,6 +231,7 @@ void MainWindow::buildStartPage()
     ageRow->addWidget(ageCap);
     m_ageInput = new QLineEdit(setupCard);
     m_ageInput->setObjectName(QStringLiteral("nameInput"));
+    m_ageInput->setAccessibleName(QStringLiteral("年龄"));
     m_ageInput->setPlaceholderText(QStringLiteral("可不填，随机时补"));
     m_ageInput->setMaxLength(3);
     m_ageInput->setFixedWidth(180);
@@ -236,13 +239,16 @@ void MainWindow::buildStartPage()
     ageRow->addStretch(1);
 
     setupLayout->addWidget(newLabel(QStringLiteral("你是谁"), QStringLiteral("fieldCap"), setupCard));
-    m_personaEdit = newSetupEdit(QStringLiteral("职业、年纪、欠了谁的钱、身上有什么旧伤……写具体的，故事才像真的。"), setupCard);
+    m_personaEdit = newSetupEdit(QStringLiteral("你是谁"),
+                                 QStringLiteral("职业、年纪、欠了谁的钱、身上有什么旧伤……写具体的，故事才像真的。"), setupCard);
     setupLayout->addWidget(m_personaEdit);
     setupLayout->addWidget(newLabel(QStringLiteral("世界"), QStringLiteral("fieldCap"), setupCard));
-    m_worldEdit = newSetupEdit(QStringLiteral("一座什么样的城、什么年代、天气、规矩、哪里不对劲。"), setupCard);
+    m_worldEdit = newSetupEdit(QStringLiteral("世界"),
+                               QStringLiteral("一座什么样的城、什么年代、天气、规矩、哪里不对劲。"), setupCard);
     setupLayout->addWidget(m_worldEdit);
     setupLayout->addWidget(newLabel(QStringLiteral("你放不下的事"), QStringLiteral("fieldCap"), setupCard));
-    m_goalEdit = newSetupEdit(QStringLiteral("现在最想做成、最怕搞砸的一件具体的事。"), setupCard);
+    m_goalEdit = newSetupEdit(QStringLiteral("你放不下的事"),
+                              QStringLiteral("现在最想做成、最怕搞砸的一件具体的事。"), setupCard);
     setupLayout->addWidget(m_goalEdit);
     contentLayout->addWidget(setupCard);
 
@@ -250,6 +256,7 @@ void MainWindow::buildStartPage()
     nameRow->addWidget(newLabel(QStringLiteral("你的名字"), QStringLiteral("fieldCap"), content));
     m_nameInput = new QLineEdit(content);
     m_nameInput->setObjectName(QStringLiteral("nameInput"));
+    m_nameInput->setAccessibleName(QStringLiteral("你的名字"));
     m_nameInput->setMaxLength(kPlayerNameMaxLength);
     nameRow->addWidget(m_nameInput, 1);
 
