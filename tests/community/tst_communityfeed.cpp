@@ -5,6 +5,7 @@
 // updated in place, and answers of hostile sizes.
 
 #include "community/communityfixture.h"
+#include "community/dialogshots.h"
 #include "community/searchsuggestions.h"
 #include "support/turnwatch.h"
 #include "ui/lazyrows.h"
@@ -65,6 +66,7 @@ private slots:
     void refreshUpdatesCardsInPlace();
     void scrollingBuildsTheCardsInView();
     void windowClosedWhileTheFeedHangs();
+    void screenshotsHalfWayDown();
 
 private:
     void seedWorld();
@@ -767,3 +769,35 @@ void TestCommunityFeed::windowClosedWhileTheFeedHangs()
 
 LOOMERY_TEST_MAIN(TestCommunityFeed)
 #include "tst_communityfeed.moc"
+
+// With LOOMERY_COMMUNITY_SHOTS naming a folder: the feed of 200 posts scrolled
+// half way down and then on by half a screen at a time, in a light and a dark
+// theme, to look at the cards made around the view while it moves.
+void TestCommunityFeed::screenshotsHalfWayDown()
+{
+    if (dialogshots::folder().isEmpty())
+        QSKIP("LOOMERY_COMMUNITY_SHOTS is not set");
+    QList<int> authors;
+    for (int i = 0; i < 6; ++i)
+        authors.append(f.service->addUser(QStringLiteral("author%1").arg(i), QStringLiteral("secret1"),
+                                          QStringLiteral("作者%1").arg(i)));
+    for (int i = 0; i < 200; ++i)
+        f.service->addPost(authors.at(i % authors.size()), QStringLiteral("帖子 %1：雨夜的来信").arg(i),
+                           QString(30 + i % 9 * 35, QChar(u'雨')));
+    MainWindow &w = f.signIn(authors.first());
+    w.resize(1100, 800);
+    CommunityPage &c = w.m_feedPage;
+    QScrollBar *bar = c.feedScroll->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 10000);
+    QVERIFY(QDir().mkpath(dialogshots::folder()));
+    for (const QString theme : {QStringLiteral("mist"), QStringLiteral("starry")}) {
+        w.applyTheme(theme);
+        QTRY_VERIFY(bar->maximum() > 10000);
+        bar->setValue(bar->maximum() / 2);
+        for (int step = 0; step < 3; ++step) {
+            QTest::qWait(100);
+            QVERIFY(w.grab().save(QStringLiteral("%1/feed-middle-%2-%3.png").arg(dialogshots::folder(), theme).arg(step)));
+            bar->setValue(bar->value() + c.feedScroll->viewport()->height() / 2);
+        }
+    }
+}

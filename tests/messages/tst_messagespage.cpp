@@ -150,6 +150,7 @@ private slots:
     void onlyTheLatestSearchAnswerShows();
     void serviceTextsShowAsPlainText();
     void thousandsOfConversations();
+    void screenshotsHalfWayDown();
     void oneChangedConversationRemakesOneRow();
     void hostileListSizesAreBounded();
     void rowsFollowTheThemeAndLeaveWithThePage();
@@ -902,6 +903,40 @@ void TestMessagesPage::thousandsOfConversations()
     QVERIFY(std::abs(bar->maximum() - length) < 60 * 10);
     names = rowNames(cards(window)[ConversationsCard]);
     QVERIFY(names.size() < 60);
+}
+
+// With LOOMERY_COMMUNITY_SHOTS naming a folder: the page with 1,500
+// conversations scrolled half way down and then on by half a screen at a time,
+// in a light and a dark theme, to look at the rows made around the view.
+void TestMessagesPage::screenshotsHalfWayDown()
+{
+    const QString folder = QString::fromLocal8Bit(qgetenv("LOOMERY_COMMUNITY_SHOTS"));
+    if (folder.isEmpty())
+        QSKIP("LOOMERY_COMMUNITY_SHOTS is not set");
+    for (int i = 0; i < 1500; ++i) {
+        const int id = m_service->addUser(QStringLiteral("user%1").arg(i), QStringLiteral("secret1"),
+                                          QStringLiteral("用户%1").arg(i));
+        m_service->setNow(at(i));
+        m_service->sendMessage(id, m_alice, QStringLiteral("第 %1 条：明天见").arg(i));
+    }
+    MainWindow window;
+    window.resize(1100, 800);
+    signIn(window, *m_service, m_alice);
+    showPage(window);
+    window.refreshMessagesPage();
+    QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 60000);
+    QVERIFY(QDir().mkpath(folder));
+    QScrollBar *bar = pageScroll(window)->verticalScrollBar();
+    for (const QString theme : {QStringLiteral("mist"), QStringLiteral("starry")}) {
+        window.applyTheme(theme);
+        QTRY_VERIFY(bar->maximum() > 1500 * 60);
+        bar->setValue(bar->maximum() / 2);
+        for (int step = 0; step < 3; ++step) {
+            QTest::qWait(100);
+            QVERIFY(window.grab().save(QStringLiteral("%1/messages-middle-%2-%3.png").arg(folder, theme).arg(step)));
+            bar->setValue(bar->value() + pageScroll(window)->viewport()->height() / 2);
+        }
+    }
 }
 
 void TestMessagesPage::oneChangedConversationRemakesOneRow()
