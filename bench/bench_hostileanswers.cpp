@@ -1,8 +1,9 @@
 // What a hostile community service costs: pictures of extreme shapes drawn
 // into banners, cards and avatars; post pictures of many pixels on every feed
-// refresh; a poll answer and a notification list of 100,000 entries; an
-// avatar that never decodes, asked for by list after list; and voice capture
-// from a device that answers at once. Each row prints the longest stall of
+// refresh; a poll answer and a notification list of 100,000 entries, and the
+// notifications dialog at its bound of 1,000; an avatar that never decodes,
+// asked for by list after list; and voice capture from a device that answers
+// at once. Each row prints the longest stall of
 // the event loop (or the call's own time) as median and worst of its runs,
 // and the growth of the peak resident memory over the row.
 
@@ -304,10 +305,12 @@ void pollRows(Service &s)
     window.m_community->clearToken();
 }
 
-void notificationRows(Service &s)
+// The notifications dialog opened on `count` entries, `runs` times: the
+// longest stall, and the time from the click until the dialog shows its list.
+void notificationRows(Service &s, int count, int runs, const char *row)
 {
     QJsonArray notifications;
-    for (int i = 1; i <= 100000; ++i)
+    for (int i = 1; i <= count; ++i)
         notifications.append(QJsonObject{
             {"id", i}, {"title", "审核结果"}, {"body", "你的帖子已通过审核"}, {"createdAt", "2024-05-01 08:30:00"}});
     const QByteArray body = jsonBody(QJsonObject{{"ok", true}, {"notifications", notifications}});
@@ -318,16 +321,20 @@ void notificationRows(Service &s)
     resetPeak();
     const double before = statusKiB("VmRSS:");
     QList<double> stalls;
+    QList<double> times;
     StallProbe probe;
     int cards = 0;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < runs; ++run) {
         FakeHttpServer::ScriptedReply reply;
         reply.body = body;
         reply.headers = {{"Content-Type", "application/json"}};
         s.fake.scriptOnce("GET", QStringLiteral("/api/notifications"), reply);
+        QElapsedTimer clock;
+        clock.start();
         probe.start();
         window.openNotificationsDialog();
         spinUntil([&] { return allAnswered(window); }, 120000);
+        times.append(clock.nsecsElapsed() / 1e6);
         spin(50);
         stalls.append(probe.stop());
         for (QDialog *dialog : window.findChildren<QDialog *>()) {
@@ -336,8 +343,11 @@ void notificationRows(Service &s)
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    report("notifications dialog with 100,000 entries (×2)", stalls, (statusKiB("VmHWM:") - before) / 1024.0,
-           QStringLiteral("%1 labels").arg(cards));
+    std::sort(times.begin(), times.end());
+    report(row, stalls, (statusKiB("VmHWM:") - before) / 1024.0,
+           QStringLiteral("%1 labels; open until answered: median %2 ms, worst %3 ms")
+               .arg(QString::number(cards), QString::number(times.at(times.size() / 2), 'f', 1),
+                    QString::number(times.last(), 'f', 1)));
     window.m_community->clearToken();
 }
 
@@ -428,7 +438,9 @@ int main(int argc, char **argv)
     if (wanted("poll"))
         pollRows(*service());
     if (wanted("notifications"))
-        notificationRows(*service());
+        notificationRows(*service(), 100000, 2, "notifications dialog with 100,000 entries (×2)");
+    if (wanted("notifications1000"))
+        notificationRows(*service(), 1000, 7, "notifications dialog with 1,000 entries (×7)");
     if (wanted("avatar"))
         avatarRows(*service());
     if (wanted("voice"))

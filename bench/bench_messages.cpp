@@ -314,7 +314,7 @@ int main(int argc, char **argv)
         spinUntil([&] { return allAnswered(window); });
         spinFor(300);
         QList<RefreshFigure> refreshes;
-        for (int run = 0; run < std::min(runs, 3); ++run)
+        for (int run = 0; run < std::max(runs, 5); ++run)
             refreshes.append(refreshOnce(window));
         printRefreshes("one refresh", refreshes);
         QList<double> polls;

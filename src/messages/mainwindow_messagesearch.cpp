@@ -1,38 +1,99 @@
 // The two searches of the messages page: people by nickname or user name
 // (follow them or chat with them) and words said in any private or group chat
-// (jump into that chat). Each fills the results box its card hands over.
+// (jump into that chat). Each fills the results box its card hands over;
+// only the result rows around the view exist.
 #include "app/mainwindow.h"
 
 #include "messages/inboxtexts.h"
 #include "messages/messagescards.h"
 #include "ui/avatars.h"
 #include "ui/displaytext.h"
+#include "ui/lazyrows.h"
 #include "ui/textescape.h"
-#include "ui/widgets.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
 const char *const kGenerationProperty = "searchGeneration";
 
-// Empties the box and shows it; returns its layout, or null when the box is
-// gone or has no vertical layout.
-QVBoxLayout *resetResults(QWidget *resultsBox)
+// Makes one result row, child of the box.
+using RowMaker = std::function<QWidget *(QWidget *box)>;
+
+// The result rows of one box, made only around the view of the scroll area
+// the box stands in. Notes stand after them.
+class ResultRows : public QObject
 {
-    auto *layout = resultsBox ? qobject_cast<QVBoxLayout *>(resultsBox->layout()) : nullptr;
-    if (!layout)
+    Q_OBJECT
+public:
+    // The box's rows, set up the first time they are asked for; null when the
+    // box has no vertical layout.
+    static ResultRows *of(QWidget *box)
+    {
+        if (auto *rows = box->findChild<ResultRows *>(QString(), Qt::FindDirectChildrenOnly))
+            return rows;
+        auto *layout = qobject_cast<QVBoxLayout *>(box->layout());
+        if (!layout)
+            return nullptr;
+        QScrollArea *scroll = nullptr;
+        for (QWidget *up = box->parentWidget(); up && !scroll; up = up->parentWidget())
+            scroll = qobject_cast<QScrollArea *>(up);
+        return new ResultRows(box, layout, scroll);
+    }
+
+    QVBoxLayout *layout() const { return m_layout; }
+
+    // No rows and no notes.
+    void clear()
+    {
+        m_rows->clear();
+        m_makers.clear();
+        messagescards::setListNote(m_layout, QString());
+    }
+
+    void show(QList<RowMaker> makers)
+    {
+        m_makers = std::move(makers);
+        QList<ui::LazyRows::Item> items;
+        items.reserve(m_makers.size());
+        for (qsizetype i = 0; i < m_makers.size(); ++i)
+            items.append({QString::number(i), 0});
+        m_rows->clear();
+        m_rows->setItems(items);
+    }
+
+private:
+    ResultRows(QWidget *box, QVBoxLayout *layout, QScrollArea *scroll) : QObject(box), m_layout(layout)
+    {
+        m_rows = new ui::LazyRows(scroll, layout, [this](int index, QWidget *parent) {
+            return m_makers.at(index)(parent);
+        }, 0);
+    }
+
+    QVBoxLayout *m_layout = nullptr;
+    ui::LazyRows *m_rows = nullptr;
+    QList<RowMaker> m_makers;
+};
+
+// Empties the box and shows it; returns its rows, or null when the box is
+// gone or has no vertical layout.
+ResultRows *resetResults(QWidget *resultsBox)
+{
+    ResultRows *rows = resultsBox ? ResultRows::of(resultsBox) : nullptr;
+    if (!rows)
         return nullptr;
-    ui::clearWidgets(layout);
+    rows->clear();
     resultsBox->show();
-    return layout;
+    return rows;
 }
 
 // Starts a search into the box: empties it, shows the hint for an empty query
@@ -40,26 +101,27 @@ QVBoxLayout *resetResults(QWidget *resultsBox)
 // so a slow earlier answer never replaces the rows of a later query.
 void startSearch(QWidget *resultsBox, const QString &query, const QString &emptyHint, bool hintWraps,
                  const std::function<void(JsonCallback)> &send,
-                 const std::function<void(const QJsonObject &, QWidget *, QVBoxLayout *)> &fill)
+                 const std::function<void(const QJsonObject &, QWidget *, ResultRows *)> &fill)
 {
-    QVBoxLayout *layout = resetResults(resultsBox);
-    if (!layout)
+    ResultRows *rows = resetResults(resultsBox);
+    if (!rows)
         return;
     const int generation = resultsBox->property(kGenerationProperty).toInt() + 1;
     resultsBox->setProperty(kGenerationProperty, generation);
     if (query.isEmpty()) {
-        messagescards::addNote(layout, resultsBox, emptyHint, hintWraps);
+        messagescards::addNote(rows->layout(), resultsBox, emptyHint, hintWraps);
         return;
     }
     const QPointer<QWidget> box(resultsBox);
     send([box, generation, fill](bool ok, const QJsonObject &reply, const QString &error) {
         if (!box || box->property(kGenerationProperty).toInt() != generation)
             return;
-        QVBoxLayout *results = resetResults(box);
+        ResultRows *results = resetResults(box);
         if (!results)
             return;
         if (!ok) {
-            messagescards::addNote(results, box, error.isEmpty() ? QStringLiteral("搜索失败，稍后再试。") : error, true);
+            messagescards::addNote(results->layout(), box,
+                                   error.isEmpty() ? QStringLiteral("搜索失败，稍后再试。") : error, true);
             return;
         }
         fill(reply, box, results);
@@ -76,13 +138,12 @@ QLabel *avatarLabel(MainWindow *window, QWidget *row, const QString &initials, i
     return avatar;
 }
 
-QWidget *resultRow(QWidget *box, QVBoxLayout *results, int vertical)
+QWidget *resultRow(QWidget *box, int vertical)
 {
     auto *row = new QWidget(box);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, vertical, 0, vertical);
     layout->setSpacing(8);
-    results->addWidget(row);
     return row;
 }
 
@@ -91,13 +152,15 @@ QString followText(bool following)
     return following ? QStringLiteral("已关注") : QStringLiteral("关注");
 }
 
-void addPersonRow(MainWindow *window, QWidget *box, QVBoxLayout *results, const QJsonObject &user)
+// `following` is what the row's follow button last showed; a row made again
+// after it scrolled away shows it still.
+QWidget *personRow(MainWindow *window, QWidget *box, const QJsonObject &user, const std::shared_ptr<bool> &following)
 {
     const int id = user.value(QLatin1String("id")).toInt();
     const QString username = user.value(QLatin1String("username")).toString().trimmed();
     const QString name = personName(user.value(QLatin1String("nickname")).toString(), username);
 
-    QWidget *row = resultRow(box, results, 3);
+    QWidget *row = resultRow(box, 3);
     auto *layout = static_cast<QHBoxLayout *>(row->layout());
     const QString shownName = cutWithEllipsis(name, kShownNameLength);
     QLabel *avatar = avatarLabel(window, row, avatarInitials(shownName), 36);
@@ -116,18 +179,21 @@ void addPersonRow(MainWindow *window, QWidget *box, QVBoxLayout *results, const 
         QStringLiteral("commMeta"), row));
     layout->addLayout(texts, 1);
 
-    QPushButton *follow = messagescards::ghostButton(followText(user.value(QLatin1String("following")).toBool()), row);
+    QPushButton *follow = messagescards::ghostButton(followText(*following), row);
     layout->addWidget(follow, 0, Qt::AlignVCenter);
     QPushButton *chat = messagescards::ghostButton(QStringLiteral("私聊"), row);
     layout->addWidget(chat, 0, Qt::AlignVCenter);
 
     QObject::connect(chat, &QPushButton::clicked, window, [window, id, name] { window->openChatDialog(id, name); });
     const QPointer<QPushButton> guard(follow);
-    QObject::connect(follow, &QPushButton::clicked, window, [window, guard, id] {
+    QObject::connect(follow, &QPushButton::clicked, window, [window, guard, id, following] {
         if (!guard || !window->m_community)
             return;
         guard->setEnabled(false);
-        window->m_community->toggleFollow(id, [window, guard](bool ok, const QJsonObject &reply, const QString &error) {
+        window->m_community->toggleFollow(id, [window, guard, following](bool ok, const QJsonObject &reply,
+                                                                           const QString &error) {
+            if (ok)
+                *following = reply.value(QLatin1String("following")).toBool();
             if (guard) {
                 guard->setEnabled(true);
                 guard->setText(ok ? followText(reply.value(QLatin1String("following")).toBool())
@@ -140,6 +206,7 @@ void addPersonRow(MainWindow *window, QWidget *box, QVBoxLayout *results, const 
                 window->refreshMessagesPage();
         });
     });
+    return row;
 }
 
 // One found message: avatar, title over snippet, time and the open button.
@@ -156,9 +223,9 @@ struct HitRow
     std::function<void()> action;
 };
 
-void addHitRow(MainWindow *window, QWidget *box, QVBoxLayout *results, const HitRow &hit)
+QWidget *hitRow(MainWindow *window, QWidget *box, const HitRow &hit)
 {
-    QWidget *row = resultRow(box, results, 4);
+    QWidget *row = resultRow(box, 4);
     auto *layout = static_cast<QHBoxLayout *>(row->layout());
     QLabel *avatar = avatarLabel(window, row, hit.initials, 34);
     if (hit.userId > 0 && hit.hasAvatar)
@@ -175,6 +242,7 @@ void addHitRow(MainWindow *window, QWidget *box, QVBoxLayout *results, const Hit
     QPushButton *open = messagescards::ghostButton(hit.buttonText, row);
     layout->addWidget(open, 0, Qt::AlignVCenter);
     QObject::connect(open, &QPushButton::clicked, window, hit.action);
+    return row;
 }
 
 HitRow privateHit(MainWindow *window, const QJsonObject &hit)
@@ -222,18 +290,23 @@ void MainWindow::performMessageSearch(const QString &query, QWidget *resultsBox)
             if (m_community)
                 m_community->searchCommunity(query, std::move(done));
         },
-        [this](const QJsonObject &reply, QWidget *box, QVBoxLayout *results) {
+        [this](const QJsonObject &reply, QWidget *box, ResultRows *results) {
             const QJsonArray users = reply.value(QLatin1String("users")).toArray();
             if (users.isEmpty()) {
-                messagescards::addNote(results, box, QStringLiteral("没有找到这个人，换个昵称或用户名试试。"), true);
+                messagescards::addNote(results->layout(), box, QStringLiteral("没有找到这个人，换个昵称或用户名试试。"),
+                                       true);
                 return;
             }
+            QList<RowMaker> rows;
             for (const QJsonValue &value : users) {
                 const QJsonObject user = value.toObject();
                 const int id = user.value(QLatin1String("id")).toInt();
-                if (id > 0 && id != m_currentUser.id)
-                    addPersonRow(this, box, results, user);
+                if (id <= 0 || id == m_currentUser.id)
+                    continue;
+                auto following = std::make_shared<bool>(user.value(QLatin1String("following")).toBool());
+                rows.append([this, user, following](QWidget *parent) { return personRow(this, parent, user, following); });
             }
+            results->show(rows);
         });
 }
 
@@ -245,22 +318,29 @@ void MainWindow::performChatHistorySearch(const QString &query, QWidget *results
             if (m_community)
                 m_community->searchChatHistory(query, std::move(done));
         },
-        [this](const QJsonObject &reply, QWidget *box, QVBoxLayout *results) {
+        [this](const QJsonObject &reply, QWidget *box, ResultRows *results) {
             const QJsonArray privateHits = reply.value(QLatin1String("private")).toArray();
             const QJsonArray groupHits = reply.value(QLatin1String("groups")).toArray();
             if (privateHits.isEmpty() && groupHits.isEmpty()) {
-                messagescards::addNote(results, box, QStringLiteral("没有找到包含这些字的聊天记录。"), true);
+                messagescards::addNote(results->layout(), box, QStringLiteral("没有找到包含这些字的聊天记录。"), true);
                 return;
             }
+            QList<RowMaker> rows;
+            auto add = [this, &rows](const HitRow &hit) {
+                rows.append([this, hit](QWidget *parent) { return hitRow(this, parent, hit); });
+            };
             for (const QJsonValue &value : privateHits) {
                 const QJsonObject hit = value.toObject();
                 if (hit.value(QLatin1String("peerId")).toInt() > 0)
-                    addHitRow(this, box, results, privateHit(this, hit));
+                    add(privateHit(this, hit));
             }
             for (const QJsonValue &value : groupHits) {
                 const QJsonObject hit = value.toObject();
                 if (hit.value(QLatin1String("groupId")).toInt() > 0)
-                    addHitRow(this, box, results, groupHit(this, hit));
+                    add(groupHit(this, hit));
             }
+            results->show(rows);
         });
 }
+
+#include "mainwindow_messagesearch.moc"

@@ -2,7 +2,7 @@
 
 #include "messages/messagescards.h"
 #include "ui/displaytext.h"
-#include "ui/widgets.h"
+#include "ui/lazyrows.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -15,16 +15,13 @@
 
 namespace {
 
-void addNote(QVBoxLayout *list, QWidget *content, const QString &text)
+// One notification's card, child of the list: its title, its body and when
+// it was sent.
+QWidget *notificationCard(QWidget *content, const QJsonObject &notification)
 {
-    messagescards::addNote(list, content, text, true);
-    list->addStretch(1);
-}
-
-// One notification, added to the list: its title, its body and when it was sent.
-void addNotificationCard(QWidget *content, const QJsonObject &notification)
-{
-    QWidget *card = messagescards::newCard(content);
+    auto *card = new QWidget(content);
+    card->setObjectName(QStringLiteral("communityCard"));
+    card->setAttribute(Qt::WA_StyledBackground, true);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 9, 12, 9);
     layout->setSpacing(3);
@@ -36,6 +33,7 @@ void addNotificationCard(QWidget *content, const QJsonObject &notification)
     layout->addWidget(body);
     layout->addWidget(messagescards::plainLabel(
         communityTimeText(notification.value(QLatin1String("createdAt")).toString()), QStringLiteral("commMeta"), card));
+    return card;
 }
 
 }  // namespace
@@ -65,6 +63,11 @@ NotificationsDialog::NotificationsDialog(QWidget *parent) : QDialog(parent)
     messagescards::addNote(m_list, m_content, QStringLiteral("正在加载…"), false);
     m_list->addStretch(1);
     scroll->setWidget(m_content);
+    // The cards stand between the note and the closing stretch.
+    m_rows = new ui::LazyRows(
+        scroll, m_list,
+        [this](int index, QWidget *parent) { return notificationCard(parent, m_notifications.at(index)); },
+        m_list->count() - 1);
     layout->addWidget(scroll, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -79,19 +82,26 @@ NotificationsDialog::NotificationsDialog(QWidget *parent) : QDialog(parent)
 
 bool NotificationsDialog::showAnswer(bool ok, const QJsonObject &reply, const QString &error)
 {
-    ui::clearWidgets(m_list);
+    m_rows->clear();
+    m_notifications.clear();
     if (!ok) {
-        addNote(m_list, m_content, error.isEmpty() ? QStringLiteral("没能读取通知，稍后再试。") : error);
+        messagescards::setListNote(m_list, error.isEmpty() ? QStringLiteral("没能读取通知，稍后再试。") : error);
         return false;
     }
     const QJsonArray notifications = reply.value(QLatin1String("notifications")).toArray();
     if (notifications.isEmpty()) {
-        addNote(m_list, m_content, QStringLiteral("还没有审核通知。"));
+        messagescards::setListNote(m_list, QStringLiteral("还没有审核通知。"));
         return false;
     }
+    messagescards::setListNote(m_list, QString());
     const qsizetype shown = std::min<qsizetype>(notifications.size(), kMaxListedNotifications);
-    for (qsizetype i = 0; i < shown; ++i)
-        addNotificationCard(m_content, notifications.at(i).toObject());
-    m_list->addStretch(1);
+    QList<ui::LazyRows::Item> items;
+    items.reserve(shown);
+    m_notifications.reserve(shown);
+    for (qsizetype i = 0; i < shown; ++i) {
+        m_notifications.append(notifications.at(i).toObject());
+        items.append({QString::number(i), 0});
+    }
+    m_rows->setItems(items);
     return true;
 }

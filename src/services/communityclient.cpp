@@ -3,12 +3,16 @@
 #include "platform/credentialstore.h"
 #include "services/originboundrequest.h"
 
+#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
+#include <QRunnable>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -114,6 +118,33 @@ QJsonObject replyObject(const QByteArray &body)
     return document.object();
 }
 
+// Parses a long answer on a worker thread. It holds nothing but the bytes
+// and its result, so it may run on after the client is gone.
+class ObjectParse : public QRunnable
+{
+public:
+    explicit ObjectParse(const QByteArray &body) : m_body(body) { m_result.start(); }
+    QFuture<QJsonObject> future() { return m_result.future(); }
+
+    void run() override
+    {
+        m_result.addResult(replyObject(m_body));
+        m_body.clear();
+        m_result.finish();
+    }
+
+private:
+    QByteArray m_body;
+    QPromise<QJsonObject> m_result;
+};
+
+// Lets the last reference to a large answer go on a worker thread: freeing
+// the parsed object of a long list takes a while too.
+void releaseAside(QJsonObject &&object)
+{
+    QThreadPool::globalInstance()->start([object = std::move(object)] {});
+}
+
 bool okFlag(const QJsonObject &object)
 {
     const QJsonValue ok = object.value(QLatin1String("ok"));
@@ -186,7 +217,83 @@ CommunityClient::CommunityClient(QNetworkAccessManager *manager, QObject *parent
 {
 }
 
-CommunityClient::~CommunityClient() = default;
+struct CommunityClient::Answer
+{
+    QPointer<QNetworkReply> reply;
+    bool ready = false;
+    bool large = false;
+    QJsonObject object;
+    std::function<void(const QJsonObject &)> deliver;
+};
+
+CommunityClient::~CommunityClient()
+{
+    // Answers still waiting are dropped like requests still on their way.
+    for (const std::shared_ptr<Answer> &answer : std::as_const(m_answers)) {
+        if (answer->reply)
+            answer->reply->deleteLater();
+    }
+}
+
+void CommunityClient::takeAnswer(QNetworkReply *reply, const QByteArray &body, bool parse,
+                                 std::function<void(const QJsonObject &)> deliver)
+{
+    auto answer = std::make_shared<Answer>();
+    answer->reply = reply;
+    answer->deliver = std::move(deliver);
+    m_answers.append(answer);
+    if (!parse || body.size() < JsonParseAsideBytes) {
+        if (parse)
+            answer->object = replyObject(body);
+        answer->ready = true;
+        deliverFirst();
+        return;
+    }
+    answer->large = true;
+    auto *job = new ObjectParse(body);
+    // The watcher is not the client's child: the client may go (in a
+    // callback, or while the parse runs) and the watcher still sees its parse
+    // end and lets itself go then; it calls the client only while the client
+    // lives.
+    auto *watcher = new QFutureWatcher<QJsonObject>;
+    connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, answer] {
+        QFuture<QJsonObject> result = watcher->future();
+        // Taken out of the future, so the parsed object's last reference is
+        // the answer's, let go aside once delivered.
+        if (result.isValid() && result.resultCount() > 0)
+            answer->object = result.takeResult();
+        answer->ready = true;
+        deliverFirst();
+    });
+    watcher->setFuture(job->future());
+    QThreadPool::globalInstance()->start(job);
+}
+
+void CommunityClient::deliverFirst()
+{
+    if (m_answers.isEmpty() || !m_answers.first()->ready)
+        return;
+    const std::shared_ptr<Answer> answer = m_answers.takeFirst();
+    if (answer->reply)
+        answer->reply->deleteLater();
+    const QPointer<CommunityClient> self(this);
+    answer->deliver(answer->object);
+    if (answer->large)
+        releaseAside(std::move(answer->object));
+    if (!self)
+        return;  // the callback let the client go
+    if (!m_answers.isEmpty() && m_answers.first()->ready && !m_deliveryQueued) {
+        m_deliveryQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_deliveryQueued = false;
+                deliverFirst();
+            },
+            Qt::QueuedConnection);
+    }
+}
 
 void CommunityClient::setToken(const QString &token)
 {
@@ -253,21 +360,22 @@ void CommunityClient::send(const QByteArray &verb, const QString &path, const QJ
     limitAnswerTime(reply, m_jsonDeadlineMs);
 
     connect(reply, &QNetworkReply::finished, this,
-            [reply, callback = std::move(callback), path, baseUrl = m_baseUrl] {
+            [this, reply, callback = std::move(callback), path, baseUrl = m_baseUrl]() mutable {
                 const int status = answerStatus(reply, JsonAnswerMaxBytes);
-                const QJsonObject object = replyObject(replyBody(reply, JsonAnswerMaxBytes));
-                reply->deleteLater();
-
-                const bool ok = status >= 200 && status <= 299 && (object.isEmpty() || okFlag(object));
-                QString error = object.value(QLatin1String("error")).toString();
-                if (!ok && error.isEmpty())
-                    error = jsonFailureText(status, baseUrl);
-                // Every failure under /api/me (and /api/messages) that speaks of
-                // an expired session reads the same, so callers can tell it.
-                if (!ok && path.startsWith(QLatin1String("/api/me")) && error.contains(QStringLiteral("登录已失效")))
-                    error = ExpiredText;
-                if (callback)
-                    callback(ok, object, error);
+                takeAnswer(reply, replyBody(reply, JsonAnswerMaxBytes), true,
+                           [status, callback = std::move(callback), path, baseUrl](const QJsonObject &object) {
+                               const bool ok = status >= 200 && status <= 299 && (object.isEmpty() || okFlag(object));
+                               QString error = object.value(QLatin1String("error")).toString();
+                               if (!ok && error.isEmpty())
+                                   error = jsonFailureText(status, baseUrl);
+                               // Every failure under /api/me (and /api/messages) that speaks of
+                               // an expired session reads the same, so callers can tell it.
+                               if (!ok && path.startsWith(QLatin1String("/api/me"))
+                                   && error.contains(QStringLiteral("登录已失效")))
+                                   error = ExpiredText;
+                               if (callback)
+                                   callback(ok, object, error);
+                           });
             });
 }
 
@@ -290,17 +398,17 @@ void CommunityClient::postFile(const QString &url, const QString &fileName, cons
 
     QNetworkReply *reply = m_manager->post(request, data);
     limitAnswerSize(reply, JsonAnswerMaxBytes);
-    connect(reply, &QNetworkReply::finished, this, [reply, callback = std::move(callback)] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, callback = std::move(callback)]() mutable {
         const int status = answerStatus(reply, JsonAnswerMaxBytes);
-        const QJsonObject object = replyObject(replyBody(reply, JsonAnswerMaxBytes));
-        reply->deleteLater();
-
-        const bool ok = status >= 200 && status <= 299 && okFlag(object);
-        QString error = object.value(QLatin1String("error")).toString();
-        if (!ok && error.isEmpty())
-            error = uploadFailureText(status);
-        if (callback)
-            callback(ok, object, error);
+        takeAnswer(reply, replyBody(reply, JsonAnswerMaxBytes), true,
+                   [status, callback = std::move(callback)](const QJsonObject &object) {
+                       const bool ok = status >= 200 && status <= 299 && okFlag(object);
+                       QString error = object.value(QLatin1String("error")).toString();
+                       if (!ok && error.isEmpty())
+                           error = uploadFailureText(status);
+                       if (callback)
+                           callback(ok, object, error);
+                   });
     });
 }
 
@@ -320,13 +428,15 @@ void CommunityClient::download(const QString &path, int timeoutMs, qint64 maxByt
 
     QNetworkReply *reply = m_manager->get(request);
     limitAnswerSize(reply, maxBytes);
-    connect(reply, &QNetworkReply::finished, this, [reply, callback = std::move(callback), failureText, maxBytes] {
-        const int status = answerStatus(reply, maxBytes);
-        const QByteArray bytes = replyBody(reply, maxBytes);
-        reply->deleteLater();
-
-        const bool ok = status == 200 && !bytes.isEmpty();
-        if (callback)
-            callback(ok, bytes, ok ? QString() : failureText);
-    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, callback = std::move(callback), failureText, maxBytes]() mutable {
+                const int status = answerStatus(reply, maxBytes);
+                const QByteArray bytes = replyBody(reply, maxBytes);
+                const bool ok = status == 200 && !bytes.isEmpty();
+                takeAnswer(reply, QByteArray(), false,
+                           [ok, bytes, callback = std::move(callback), failureText](const QJsonObject &) {
+                               if (callback)
+                                   callback(ok, bytes, ok ? QString() : failureText);
+                           });
+            });
 }

@@ -11,7 +11,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QNetworkReply;
 class QNetworkRequest;
 
 // Result of a JSON request or a file upload: (ok, reply object, error text).
@@ -24,6 +26,12 @@ using MediaCallback = std::function<void(bool, const QByteArray &, const QString
 // owns the client (an empty callback is allowed: the request still goes out).
 // Without a network manager every operation calls back inside the call with
 // "网络还没准备好".
+//
+// Callbacks come in the order the answers finished arriving. A long JSON
+// answer is parsed on a worker thread meanwhile, so the user-interface thread
+// keeps turning; answers that finish after it wait for it. A request still
+// on its way, or an answer waiting, when the client is destroyed is never
+// called back: its callback is let go unused.
 //
 // The base address comes from QUILLHOLLOW_COMMUNITY_URL, then the setting
 // "community/baseUrl", then the build's default; it is fixed at construction.
@@ -148,8 +156,22 @@ public:
     static constexpr qint64 JsonAnswerMaxBytes = 64LL * 1024 * 1024;
     static constexpr qint64 PictureAnswerMaxBytes = 40LL * 1024 * 1024;
     static constexpr qint64 MediaAnswerMaxBytes = 128LL * 1024 * 1024;
+    // JSON answers at least this long are parsed on a worker thread; a
+    // shorter one takes a few milliseconds at most where it arrives.
+    static constexpr qint64 JsonParseAsideBytes = 256 * 1024;
 
 private:
+    struct Answer;
+    // Queues the finished reply's answer behind those that finished before
+    // it; `deliver` then gets the body's JSON object (parsed aside when the
+    // body is long; not parsed at all without `parse`) and calls the caller
+    // back. The reply is released once it has.
+    void takeAnswer(QNetworkReply *reply, const QByteArray &body, bool parse,
+                    std::function<void(const QJsonObject &)> deliver);
+    // Delivers the first waiting answer when it is ready, and the next ones
+    // in turns of their own.
+    void deliverFirst();
+
     // Adds the session token as a bearer credential when one is held.
     void authorize(QNetworkRequest &request) const;
     void send(const QByteArray &verb, const QString &path, const QJsonObject &body, JsonCallback callback,
@@ -163,4 +185,6 @@ private:
     QString m_baseUrl;
     QString m_token;
     int m_jsonDeadlineMs = JsonDeadlineMs;
+    QList<std::shared_ptr<Answer>> m_answers;  // finished, not yet called back; oldest first
+    bool m_deliveryQueued = false;
 };

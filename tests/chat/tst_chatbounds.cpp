@@ -129,6 +129,8 @@ void TestChatBounds::floodsStayBounded()
         ReplyCounter loads(f.window->m_network, messagesPath(group));
         chat->pollTick();
         QVERIFY(loads.waitFor(1));
+        // A long answer is parsed aside: the window has it once its reply is let go.
+        QTRY_VERIFY(f.window->m_network->findChildren<QNetworkReply *>().isEmpty());
         QTRY_VERIFY(chat->rowsSettled());
 
         // The newest 10,000 of each answer are taken, 20,000 at most kept.

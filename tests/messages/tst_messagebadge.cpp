@@ -5,9 +5,13 @@
 #include "inboxwindow.h"
 #include "messages/notificationsdialog.h"
 #include "messages/unreadtracker.h"
+#include "support/accessiblewalker.h"
+#include "ui/lazyrows.h"
 
+#include <QAccessible>
 #include <QGraphicsOpacityEffect>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 
 using namespace inbox;
@@ -53,6 +57,26 @@ QStringList dialogList(NotificationsDialog *dialog)
     return out;
 }
 
+// Scrolls the dialog's list so the card of the notification at index is at
+// the top of the view (or as near as the list's end allows); the cards around
+// it are made.
+void scrollDialogTo(NotificationsDialog *dialog, int index)
+{
+    auto *scroll = dialog->findChild<QScrollArea *>();
+    scroll->verticalScrollBar()->setValue(dialog->cards()->offsetOf(index));
+    dialog->cards()->update();
+}
+
+// The names a screen reader finds under the dialog.
+void accessibleNames(QAccessibleInterface *iface, QStringList &out, int depth = 0)
+{
+    if (!iface || depth > 40)
+        return;
+    out.append(iface->text(QAccessible::Name));
+    for (int i = 0; i < iface->childCount(); ++i)
+        accessibleNames(iface->child(i), out, depth + 1);
+}
+
 }  // namespace
 
 class TestMessageBadge : public InboxTest
@@ -73,6 +97,7 @@ private slots:
     void dialogNotes();
     void dialogClosedBeforeItsAnswer();
     void hostileSizedAnswersAreReadUpToTheirBound();
+    void longListMakesOnlyTheCardsInView();
     void signedOutDialogShowsANotice_data();
     void signedOutDialogShowsANotice();
 
@@ -447,12 +472,64 @@ void TestMessageBadge::hostileSizedAnswersAreReadUpToTheirBound()
     NotificationsDialog *dialog = openDialog(window);
     QTRY_VERIFY_WITH_TIMEOUT(dialogList(dialog).size() > 1, 30000);
     ticker.stop();
-    const QStringList listed = dialogList(dialog);
-    QCOMPARE(listed.size(), NotificationsDialog::kMaxListedNotifications);
-    QVERIFY(listed.first().startsWith(QStringLiteral("第 1 条")));
-    QVERIFY(listed.last().startsWith(QStringLiteral("第 1000 条")));
+    QCOMPARE(dialog->cards()->count(), NotificationsDialog::kMaxListedNotifications);
+    QVERIFY(dialogList(dialog).first().startsWith(QStringLiteral("第 1 条")));
+    scrollDialogTo(dialog, NotificationsDialog::kMaxListedNotifications - 1);
+    QVERIFY(dialogList(dialog).last().startsWith(QStringLiteral("第 1000 条")));
     QVERIFY2(longest < 15000, qPrintable(QString::number(longest)));
     QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 15000);
+}
+
+void TestMessageBadge::longListMakesOnlyTheCardsInView()
+{
+    const int count = NotificationsDialog::kMaxListedNotifications;
+    m_service->setNow(QDateTime(QDate(2024, 5, 1), QTime(8, 30), QTimeZone::utc()));
+    for (int i = count; i >= 1; --i)  // the service lists the newest first
+        m_service->addNotification(m_alice, QStringLiteral("第 %1 条").arg(i), QStringLiteral("你的帖子已通过审核"));
+    MainWindow window;
+    window.resize(1000, 700);
+    window.show();
+    signIn(window, *m_service, m_alice);
+    AccessibleWalker walker;
+    window.openNotificationsDialog();
+    NotificationsDialog *dialog = openDialog(window);
+    QTRY_VERIFY_WITH_TIMEOUT(dialogList(dialog).size() > 1, 15000);
+    QCOMPARE(dialog->cards()->count(), count);
+
+    const QString time = QDateTime(QDate(2024, 5, 1), QTime(8, 30), QTimeZone::utc())
+                             .toLocalTime()
+                             .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    for (int index : {0, count / 2, count - 1}) {
+        scrollDialogTo(dialog, index);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ui::LazyRows *cards = dialog->cards();
+        QVERIFY(cards->firstMade() <= index && index <= cards->lastMade());
+
+        // The cards around the view exist, in order, as they always looked;
+        // the rest do not.
+        const QStringList listed = dialogList(dialog);
+        QVERIFY2(listed.size() < 60, qPrintable(QString::number(listed.size())));
+        QCOMPARE(listed.size(), cards->lastMade() - cards->firstMade() + 1);
+        for (int i = 0; i < listed.size(); ++i)
+            QCOMPARE(listed.at(i),
+                     QStringLiteral("第 %1 条 | 你的帖子已通过审核 | %2").arg(cards->firstMade() + i + 1).arg(time));
+        QWidget *card = cards->rowAt(index);
+        QCOMPARE(card->objectName(), QStringLiteral("communityCard"));
+        QVERIFY(card->testAttribute(Qt::WA_StyledBackground));
+        QCOMPARE(card->findChildren<QLabel *>().size(), 3);
+        for (QLabel *label : card->findChildren<QLabel *>())
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY2(dialog->findChildren<QWidget *>().size() < 300,
+                 qPrintable(QString::number(dialog->findChildren<QWidget *>().size())));
+
+        // A screen reader finds every made card's texts under the dialog.
+        const QStringList faults = walker.walk();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QStringList names;
+        accessibleNames(QAccessible::queryAccessibleInterface(dialog), names);
+        for (int i = cards->firstMade(); i <= cards->lastMade(); ++i)
+            QVERIFY2(names.contains(QStringLiteral("第 %1 条").arg(i + 1)), qPrintable(QString::number(i)));
+    }
 }
 
 void TestMessageBadge::signedOutDialogShowsANotice_data()
