@@ -790,7 +790,7 @@ void TestCommunityFeed::screenshotsHalfWayDown()
     QScrollBar *bar = c.feedScroll->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 10000);
     QVERIFY(QDir().mkpath(dialogshots::folder()));
-    for (const QString theme : {QStringLiteral("mist"), QStringLiteral("starry")}) {
+    for (const QString &theme : {QStringLiteral("mist"), QStringLiteral("starry")}) {
         w.applyTheme(theme);
         QTRY_VERIFY(bar->maximum() > 10000);
         bar->setValue(bar->maximum() / 2);

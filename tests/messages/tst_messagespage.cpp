@@ -927,7 +927,7 @@ void TestMessagesPage::screenshotsHalfWayDown()
     QTRY_VERIFY_WITH_TIMEOUT(allAnswered(window), 60000);
     QVERIFY(QDir().mkpath(folder));
     QScrollBar *bar = pageScroll(window)->verticalScrollBar();
-    for (const QString theme : {QStringLiteral("mist"), QStringLiteral("starry")}) {
+    for (const QString &theme : {QStringLiteral("mist"), QStringLiteral("starry")}) {
         window.applyTheme(theme);
         QTRY_VERIFY(bar->maximum() > 1500 * 60);
         bar->setValue(bar->maximum() / 2);
