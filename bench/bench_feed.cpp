@@ -11,7 +11,9 @@
 // prepared body, so the figures are the program's own work. Every author
 // has an avatar; one post in four has a picture.
 //
-// Usage: bench_feed [--sizes N,M,...] [--runs N]
+// Usage: bench_feed [--sizes N,M,...] [--runs N] [--shots DIR]
+// (--shots: only pictures of the start page and of the feed of the first
+// size scrolled to its middle in each theme, into DIR)
 
 #include "benchpages.h"
 #include "platform/fontfallback.h"
@@ -214,10 +216,11 @@ int main(int argc, char **argv)
     testenv::prepareProcess();
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QApplication app(argc, argv);
-    platform::installFontFallbacks(themeFontFamily());  // as the program does
+    startLikeTheProgram(app);
 
     QList<int> sizes{200, 2000};
     int runs = 7;
+    QString shots;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--sizes")) {
@@ -226,6 +229,8 @@ int main(int argc, char **argv)
                 sizes.append(n.toInt());
         } else if (args.at(i) == QLatin1String("--runs")) {
             runs = std::max(1, args.at(i + 1).toInt());
+        } else if (args.at(i) == QLatin1String("--shots")) {
+            shots = args.at(i + 1);
         }
     }
 
@@ -261,6 +266,23 @@ int main(int argc, char **argv)
     if (window.m_messagesState.badgeTimer)
         window.m_messagesState.badgeTimer->stop();
     spinFor(200);
+
+    if (!shots.isEmpty()) {
+        const auto settled = [&window] {
+            spinUntil([&] { return allAnswered(window); });
+            spinFor(600);
+        };
+        saveThemeShots(window, shots, QStringLiteral("start"), settled);
+        service.prepare(QStringLiteral("/api/posts"), feedBody(authors, sizes.value(0), body));
+        openFeed(window);
+        QScrollBar *bar = window.m_feedPage.feedScroll->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        settled();
+        saveThemeShots(window, shots, QStringLiteral("feed"), settled);
+        window.m_community->clearToken();
+        serviceThread.stop();
+        return 0;
+    }
 
     std::printf("Community feed (ms; median and worst of %d runs)\n", runs);
     const int atStart = widgetCount(&window);

@@ -12,8 +12,9 @@
 // come from runs of this program started with --memory or --start (or
 // --start-plain, a start without the textures' decoding on worker threads).
 //
-// Usage: bench_longstory [--themes ROUNDS | --scroll | --prepare] [--keep]
+// Usage: bench_longstory [--themes ROUNDS | --scroll | --shots DIR | --prepare] [--keep]
 //   --themes: only the theme switches, repeated, for profiling
+//   --shots: only pictures of the window with 800 entries shown in each theme
 //   --scroll: only the reading back
 //   --prepare --keep: only write the stories, and keep the private home, so
 //     the child runs can be repeated by hand (under a profiler), e.g.
@@ -21,6 +22,7 @@
 //     (--detail: resident memory by mapping)
 
 #include "app/mainwindow.h"
+#include "benchpages.h"
 #include "platform/fontfallback.h"
 #include "support/testenv.h"
 #include "theme/themepalette.h"
@@ -728,6 +730,7 @@ int main(int argc, char **argv)
     if (args.value(0) == QLatin1String("--start") || args.value(0) == QLatin1String("--start-plain"))
         return startRun(args.value(0) == QLatin1String("--start"));
 
+    benchpages::startLikeTheProgram(app);
     QElapsedTimer setup;
     setup.start();
     // Every texture painted once, so the figures below see files on disk.
@@ -750,6 +753,17 @@ int main(int argc, char **argv)
     if (args.value(0) == QLatin1String("--scroll")) {
         auto w = makeWindow();
         scrollBackFigures(*w, stories);
+        return 0;
+    }
+    if (args.value(0) == QLatin1String("--shots")) {
+        auto w = makeWindow();
+        w->openSession(stories.value(800));
+        settleTranscript(*w);
+        settleFor(600);
+        benchpages::saveThemeShots(*w, args.value(1), QStringLiteral("story"), [&w] {
+            settleTranscript(*w);
+            settleFor(600);
+        });
         return 0;
     }
     if (args.value(0) == QLatin1String("--themes")) {

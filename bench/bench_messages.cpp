@@ -9,8 +9,10 @@
 // The fake service runs on a thread of its own and serves the two lists
 // from prepared bodies, so the figures are the program's own work.
 //
-// Usage: bench_messages [--sizes N,M,...] [--runs N] [--themes N]
-// (--themes: only N theme switches on the page of the first size, to profile)
+// Usage: bench_messages [--sizes N,M,...] [--runs N] [--themes N] [--shots DIR]
+// (--themes: only N theme switches on the page of the first size, to profile;
+// --shots: only pictures of the page of the first size scrolled to its
+// middle in each theme, into DIR)
 
 #include "benchpages.h"
 #include "messages/conversationsummary.h"
@@ -187,11 +189,12 @@ int main(int argc, char **argv)
     testenv::prepareProcess();
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QApplication app(argc, argv);
-    platform::installFontFallbacks(themeFontFamily());  // as the program does
+    startLikeTheProgram(app);
 
     QList<int> sizes{1500, 15000};
     int runs = 7;
     int themeRounds = 0;
+    QString shots;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--sizes")) {
@@ -202,6 +205,8 @@ int main(int argc, char **argv)
             runs = std::max(1, args.at(i + 1).toInt());
         } else if (args.at(i) == QLatin1String("--themes")) {
             themeRounds = std::max(1, args.at(i + 1).toInt());
+        } else if (args.at(i) == QLatin1String("--shots")) {
+            shots = args.at(i + 1);
         }
     }
 
@@ -264,6 +269,17 @@ int main(int argc, char **argv)
                         wall.nsecsElapsed() / 1e6, watch.stop());
         }
         const int shown = widgetCount(&window);
+        if (!shots.isEmpty()) {
+            const auto settled = [&window] {
+                spinUntil([&] { return allAnswered(window); });
+                spinFor(600);
+            };
+            QScrollBar *bar = pageScroll(window)->verticalScrollBar();
+            bar->setValue(bar->maximum() / 2);
+            settled();
+            saveThemeShots(window, shots, QStringLiteral("messages"), settled);
+            break;
+        }
         if (themeRounds > 0) {
             const auto switches = themeSwitches(window, themeRounds);
             std::printf("  %d theme switches on the page: median %.1f, worst %.1f\n", themeRounds, switches.first,
@@ -303,7 +319,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
 
-    if (themeRounds == 0) {
+    if (themeRounds == 0 && shots.isEmpty()) {
         // What a hostile service may send: 100,000 of each. The page reads
         // its bounds; the notification poll (every 7 s) and the badge (every
         // 30 s) ask for the same lists again.

@@ -8,9 +8,14 @@
 
 #include "app/mainwindow.h"
 #include "fakes/fakecommunityservice.h"
+#include "platform/fontfallback.h"
+#include "theme/themestyle.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QHash>
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -21,9 +26,21 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace benchpages {
+
+// What the program sets up before its window: the font fallbacks, the
+// application style sheet of the theme and the root font.
+inline void startLikeTheProgram(QApplication &app, const QString &theme = QStringLiteral("mist"))
+{
+    platform::installFontFallbacks(themeFontFamily());
+    installThemeStyle(&app, theme);
+    QFont font(themeFontFamily());
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+}
 
 inline double threadMs()
 {
@@ -139,6 +156,24 @@ inline QPair<double, double> themeSwitches(MainWindow &window, int rounds)
         runs.append(themeSwitchMs(window, i % 2 ? QStringLiteral("mist") : QStringLiteral("starry")));
     window.applyTheme(QStringLiteral("mist"));
     return {median(runs), worst(runs)};
+}
+
+// Pictures of the window in each theme in turn, then in the first one
+// again, to compare the look of a theme switch between builds:
+// DIR/<name>-<n>-<theme>.png. `settled` waits for what the page loads.
+inline void saveThemeShots(MainWindow &window, const QString &dir, const QString &name,
+                           const std::function<void()> &settled)
+{
+    QDir().mkpath(dir);
+    const QStringList themes = {QStringLiteral("mist"), QStringLiteral("bookcase"), QStringLiteral("starry"),
+                                QStringLiteral("arcane"), QStringLiteral("mist")};
+    for (int i = 0; i < themes.size(); ++i) {
+        window.applyTheme(themes.at(i));
+        settled();
+        const QString file = QDir(dir).filePath(QStringLiteral("%1-%2-%3.png").arg(name).arg(i).arg(themes.at(i)));
+        if (!window.grab().save(file))
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    }
 }
 
 // The fake service with GET answers of our own for some exact paths and
