@@ -290,8 +290,8 @@ int memoryRun(int messages, const QString &theme, bool detail)
         w->openSession(id);
         settleTranscript(*w);
     }
-    // The page's fade-in over: while it runs, its effect holds pictures of
-    // the whole page.
+    // The page's fade-in over: while it runs, its veil over the page holds
+    // a picture of the background behind it in the textured themes.
     settleFor(600);
     printMemoryLine(w->m_chatView->document()->blockCount());
     if (detail) {
@@ -658,8 +658,8 @@ void memoryFigures()
     // VmRSS splits into the process's own memory (RssAnon) and pages of
     // mapped files (RssFile: the Qt libraries, the program and its fonts,
     // shared with other processes and given back under pressure). VmHWM is
-    // the peak: it holds the story page's fade-in, whose effect paints the
-    // whole page into pictures while it runs.
+    // the peak: it holds the story page's fade-in, whose veil paints the
+    // background behind the page into a picture in the textured themes.
     constexpr int kRuns = 3;
     std::printf("\nMemory of a fresh window with the 2,500-message story shown (MiB, median of %d runs, the"
                 " worst in brackets:\nVmHWM, VmRSS = own memory + mapped files; the heap's memory in use / held)\n",
