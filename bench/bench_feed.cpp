@@ -11,7 +11,9 @@
 // prepared body, so the figures are the program's own work. Every author
 // has an avatar; one post in four has a picture.
 //
-// Usage: bench_feed [--sizes N,M,...] [--runs N]
+// Usage: bench_feed [--sizes N,M,...] [--runs N] [--shots DIR]
+// (--shots: only pictures of the start page and of the feed of the first
+// size scrolled to its middle in each theme, into DIR)
 
 #include "benchpages.h"
 #include "platform/fontfallback.h"
@@ -106,13 +108,8 @@ QByteArray feedBody(const QList<Author> &authors, int count, const QString &body
         .toJson(QJsonDocument::Compact);
 }
 
-struct RefreshFigure
-{
-    double wall = 0;     // until the cards are in place
-    double cpu = 0;      // the same stretch, this thread's CPU time
-    double longest = 0;  // until every picture and avatar has arrived
-};
-
+// wall and cpu until the cards are in place, the longest turn until every
+// picture and avatar has arrived.
 RefreshFigure refreshOnce(MainWindow &window)
 {
     RefreshFigure figure;
@@ -137,14 +134,7 @@ RefreshFigure refreshOnce(MainWindow &window)
 
 void printRefreshes(const char *label, const QList<RefreshFigure> &runs)
 {
-    QList<double> wall, cpu, longest;
-    for (const RefreshFigure &f : runs) {
-        wall.append(f.wall);
-        cpu.append(f.cpu);
-        longest.append(f.longest);
-    }
-    std::printf("  %-30s wall %7.1f (worst %7.1f)  UI thread %7.1f (worst %7.1f)  longest turn %7.1f (worst %7.1f) ms\n",
-                label, median(wall), worst(wall), median(cpu), worst(cpu), median(longest), worst(longest));
+    benchpages::printRefreshes(label, runs, 30);
 }
 
 // The same answer as lines of one list widget in a window of the same size:
@@ -180,24 +170,7 @@ QPair<double, double> yardstick(const QByteArray &answer, int runs)
 // Scrolls from the top to the end of the feed a screen at a time.
 QPair<double, double> scrollSteps(MainWindow &window)
 {
-    QScrollArea *scroll = window.m_feedPage.feedScroll;
-    QScrollBar *bar = scroll->verticalScrollBar();
-    bar->setValue(0);
-    spinFor(30);
-    QList<double> steps;
-    for (int guard = 0; guard < 2000 && bar->value() < bar->maximum(); ++guard) {
-        QElapsedTimer timer;
-        timer.start();
-        bar->setValue(bar->value() + scroll->viewport()->height());
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        steps.append(timer.nsecsElapsed() / 1e6);
-    }
-    bar->setValue(0);
-    spinUntil([&] { return allAnswered(window); });
-    spinFor(30);
-    return {median(steps), worst(steps)};
+    return scrollThrough(window.m_feedPage.feedScroll, 2000, [&window] { spinUntil([&] { return allAnswered(window); }); });
 }
 
 void openFeed(MainWindow &window)
@@ -214,20 +187,11 @@ int main(int argc, char **argv)
     testenv::prepareProcess();
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QApplication app(argc, argv);
-    platform::installFontFallbacks(themeFontFamily());  // as the program does
+    startLikeTheProgram(app);
 
-    QList<int> sizes{200, 2000};
-    int runs = 7;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--sizes")) {
-            sizes.clear();
-            for (const QString &n : args.at(i + 1).split(QLatin1Char(',')))
-                sizes.append(n.toInt());
-        } else if (args.at(i) == QLatin1String("--runs")) {
-            runs = std::max(1, args.at(i + 1).toInt());
-        }
-    }
+    const Options options = parseOptions(app.arguments(), {200, 2000});
+    const QList<int> &sizes = options.sizes;
+    const int runs = options.runs;
 
     PreparedService service;
     const int viewer = service.addUser(QStringLiteral("viewer"), QStringLiteral("secret1"), QStringLiteral("读者"));
@@ -252,22 +216,20 @@ int main(int argc, char **argv)
                                         "有人在敲旧书店的门。我推门进去，风铃响了一声，柜台后面没有人。");
 
     MainWindow window;
-    window.m_community->setToken(token);
-    window.m_currentUser = CommunityClient::userFromJson(viewerJson);
-    window.resize(1100, 800);
-    window.show();
-    if (window.m_chatPollTimer)
-        window.m_chatPollTimer->stop();
-    if (window.m_messagesState.badgeTimer)
-        window.m_messagesState.badgeTimer->stop();
-    spinFor(200);
+    showSignedIn(window, token, viewerJson);
+
+    if (!options.shots.isEmpty()) {
+        saveListShots(window, options.shots, QStringLiteral("start"), nullptr);
+        service.prepare(QStringLiteral("/api/posts"), feedBody(authors, sizes.value(0), body));
+        openFeed(window);
+        saveListShots(window, options.shots, QStringLiteral("feed"), window.m_feedPage.feedScroll);
+        window.m_community->clearToken();
+        serviceThread.stop();
+        return 0;
+    }
 
     std::printf("Community feed (ms; median and worst of %d runs)\n", runs);
-    const int atStart = widgetCount(&window);
-    const auto startSwitch = themeSwitches(window, runs);
-    std::printf("widgets at start: %d; theme switch there: median %.1f, worst %.1f\n", atStart, startSwitch.first,
-                startSwitch.second);
-    std::fflush(stdout);
+    printStartSwitches(window, runs);
 
     for (int size : sizes) {
         const QByteArray answer = feedBody(authors, size, body);
@@ -296,15 +258,7 @@ int main(int argc, char **argv)
                     scroll.second);
         const int scrolled = widgetCount(&window);
 
-        const auto onPage = themeSwitches(window, runs);
-        window.fadeToPage(window.m_startPage);
-        spinFor(500);
-        const int left = widgetCount(&window);
-        const auto afterLeaving = themeSwitches(window, runs);
-        std::printf("  widgets: page shown %d, after scrolling through it %d, page left %d\n", shown, scrolled, left);
-        std::printf("  theme switch on the page: median %.1f, worst %.1f; after leaving it: median %.1f, worst %.1f\n",
-                    onPage.first, onPage.second, afterLeaving.first, afterLeaving.second);
-        std::fflush(stdout);
+        printSwitchesOnAndOffPage(window, runs, shown, scrolled);
     }
 
     // Long bodies: 30 posts of 200,000 characters each.

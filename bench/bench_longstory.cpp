@@ -12,8 +12,9 @@
 // come from runs of this program started with --memory or --start (or
 // --start-plain, a start without the textures' decoding on worker threads).
 //
-// Usage: bench_longstory [--themes ROUNDS | --scroll | --prepare] [--keep]
+// Usage: bench_longstory [--themes ROUNDS | --scroll | --shots DIR | --prepare] [--keep]
 //   --themes: only the theme switches, repeated, for profiling
+//   --shots: only pictures of the window with 800 entries shown in each theme
 //   --scroll: only the reading back
 //   --prepare --keep: only write the stories, and keep the private home, so
 //     the child runs can be repeated by hand (under a profiler), e.g.
@@ -21,6 +22,7 @@
 //     (--detail: resident memory by mapping)
 
 #include "app/mainwindow.h"
+#include "benchpages.h"
 #include "platform/fontfallback.h"
 #include "support/testenv.h"
 #include "theme/themepalette.h"
@@ -288,8 +290,8 @@ int memoryRun(int messages, const QString &theme, bool detail)
         w->openSession(id);
         settleTranscript(*w);
     }
-    // The page's fade-in over: while it runs, its effect holds pictures of
-    // the whole page.
+    // The page's fade-in over: while it runs, its veil over the page holds
+    // a picture of the background behind it in the textured themes.
     settleFor(600);
     printMemoryLine(w->m_chatView->document()->blockCount());
     if (detail) {
@@ -656,8 +658,8 @@ void memoryFigures()
     // VmRSS splits into the process's own memory (RssAnon) and pages of
     // mapped files (RssFile: the Qt libraries, the program and its fonts,
     // shared with other processes and given back under pressure). VmHWM is
-    // the peak: it holds the story page's fade-in, whose effect paints the
-    // whole page into pictures while it runs.
+    // the peak: it holds the story page's fade-in, whose veil paints the
+    // background behind the page into a picture in the textured themes.
     constexpr int kRuns = 3;
     std::printf("\nMemory of a fresh window with the 2,500-message story shown (MiB, median of %d runs, the"
                 " worst in brackets:\nVmHWM, VmRSS = own memory + mapped files; the heap's memory in use / held)\n",
@@ -728,6 +730,7 @@ int main(int argc, char **argv)
     if (args.value(0) == QLatin1String("--start") || args.value(0) == QLatin1String("--start-plain"))
         return startRun(args.value(0) == QLatin1String("--start"));
 
+    benchpages::startLikeTheProgram(app);
     QElapsedTimer setup;
     setup.start();
     // Every texture painted once, so the figures below see files on disk.
@@ -750,6 +753,17 @@ int main(int argc, char **argv)
     if (args.value(0) == QLatin1String("--scroll")) {
         auto w = makeWindow();
         scrollBackFigures(*w, stories);
+        return 0;
+    }
+    if (args.value(0) == QLatin1String("--shots")) {
+        auto w = makeWindow();
+        w->openSession(stories.value(800));
+        settleTranscript(*w);
+        settleFor(600);
+        benchpages::saveThemeShots(*w, args.value(1), QStringLiteral("story"), [&w] {
+            settleTranscript(*w);
+            settleFor(600);
+        });
         return 0;
     }
     if (args.value(0) == QLatin1String("--themes")) {

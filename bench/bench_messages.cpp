@@ -9,8 +9,10 @@
 // The fake service runs on a thread of its own and serves the two lists
 // from prepared bodies, so the figures are the program's own work.
 //
-// Usage: bench_messages [--sizes N,M,...] [--runs N] [--themes N]
-// (--themes: only N theme switches on the page of the first size, to profile)
+// Usage: bench_messages [--sizes N,M,...] [--runs N] [--themes N] [--shots DIR]
+// (--themes: only N theme switches on the page of the first size, to profile;
+// --shots: only pictures of the page of the first size scrolled to its
+// middle in each theme, into DIR)
 
 #include "benchpages.h"
 #include "messages/conversationsummary.h"
@@ -82,13 +84,6 @@ QByteArray groupsBody(int count)
     return QJsonDocument(QJsonObject{{"ok", true}, {"groups", list}}).toJson(QJsonDocument::Compact);
 }
 
-struct RefreshFigure
-{
-    double wall = 0;
-    double cpu = 0;
-    double longest = 0;
-};
-
 // One refresh started from the event loop, until every answer is handled
 // and the page is laid out and painted.
 RefreshFigure refreshOnce(MainWindow &window)
@@ -111,14 +106,7 @@ RefreshFigure refreshOnce(MainWindow &window)
 
 void printRefreshes(const char *label, const QList<RefreshFigure> &runs)
 {
-    QList<double> wall, cpu, longest;
-    for (const RefreshFigure &f : runs) {
-        wall.append(f.wall);
-        cpu.append(f.cpu);
-        longest.append(f.longest);
-    }
-    std::printf("  %-34s wall %7.1f (worst %7.1f)  UI thread %7.1f (worst %7.1f)  longest turn %7.1f (worst %7.1f) ms\n",
-                label, median(wall), worst(wall), median(cpu), worst(cpu), median(longest), worst(longest));
+    benchpages::printRefreshes(label, runs, 34);
 }
 
 // The same answers as lines of one list widget in a window of the same size:
@@ -162,22 +150,7 @@ QScrollArea *pageScroll(MainWindow &window)
 // Scrolls from the top to the end of the page a screen at a time.
 QPair<double, double> scrollSteps(MainWindow &window)
 {
-    QScrollBar *bar = pageScroll(window)->verticalScrollBar();
-    bar->setValue(0);
-    spinFor(30);
-    QList<double> steps;
-    for (int guard = 0; guard < 400 && bar->value() < bar->maximum(); ++guard) {
-        QElapsedTimer timer;
-        timer.start();
-        bar->setValue(bar->value() + pageScroll(window)->viewport()->height());
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        steps.append(timer.nsecsElapsed() / 1e6);
-    }
-    bar->setValue(0);
-    spinFor(30);
-    return {median(steps), worst(steps)};
+    return scrollThrough(pageScroll(window), 400, {});
 }
 
 }  // namespace
@@ -187,23 +160,13 @@ int main(int argc, char **argv)
     testenv::prepareProcess();
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QApplication app(argc, argv);
-    platform::installFontFallbacks(themeFontFamily());  // as the program does
+    startLikeTheProgram(app);
 
-    QList<int> sizes{1500, 15000};
-    int runs = 7;
-    int themeRounds = 0;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--sizes")) {
-            sizes.clear();
-            for (const QString &n : args.at(i + 1).split(QLatin1Char(',')))
-                sizes.append(n.toInt());
-        } else if (args.at(i) == QLatin1String("--runs")) {
-            runs = std::max(1, args.at(i + 1).toInt());
-        } else if (args.at(i) == QLatin1String("--themes")) {
-            themeRounds = std::max(1, args.at(i + 1).toInt());
-        }
-    }
+    const Options options = parseOptions(app.arguments(), {1500, 15000});
+    const QList<int> &sizes = options.sizes;
+    const int runs = options.runs;
+    const int themeRounds = options.themeRounds;
+    const QString &shots = options.shots;
 
     PreparedService service;
     const int viewer = service.addUser(QStringLiteral("viewer"), QStringLiteral("secret1"), QStringLiteral("读者"));
@@ -224,23 +187,10 @@ int main(int argc, char **argv)
     qputenv("QUILLHOLLOW_COMMUNITY_URL", service.baseUrl().toUtf8());
 
     MainWindow window;
-    window.m_community->setToken(token);
-    window.m_currentUser = CommunityClient::userFromJson(viewerJson);
-    window.resize(1100, 800);
-    window.show();
-    // The polls would fall into the figures.
-    if (window.m_chatPollTimer)
-        window.m_chatPollTimer->stop();
-    if (window.m_messagesState.badgeTimer)
-        window.m_messagesState.badgeTimer->stop();
-    spinFor(200);
+    showSignedIn(window, token, viewerJson);
 
     std::printf("Messages page (ms; median and worst of %d runs)\n", runs);
-    const int atStart = widgetCount(&window);
-    const auto startSwitch = themeSwitches(window, runs);
-    std::printf("widgets at start: %d; theme switch there: median %.1f, worst %.1f\n", atStart, startSwitch.first,
-                startSwitch.second);
-    std::fflush(stdout);
+    printStartSwitches(window, runs);
 
     for (int size : sizes) {
         const int groups = size / 10;
@@ -264,6 +214,10 @@ int main(int argc, char **argv)
                         wall.nsecsElapsed() / 1e6, watch.stop());
         }
         const int shown = widgetCount(&window);
+        if (!shots.isEmpty()) {
+            saveListShots(window, shots, QStringLiteral("messages"), pageScroll(window));
+            break;
+        }
         if (themeRounds > 0) {
             const auto switches = themeSwitches(window, themeRounds);
             std::printf("  %d theme switches on the page: median %.1f, worst %.1f\n", themeRounds, switches.first,
@@ -292,18 +246,10 @@ int main(int argc, char **argv)
                     scroll.second);
         const int scrolled = widgetCount(&window);
 
-        const auto onPage = themeSwitches(window, runs);
-        window.fadeToPage(window.m_startPage);
-        spinFor(500);
-        const int left = widgetCount(&window);
-        const auto afterLeaving = themeSwitches(window, runs);
-        std::printf("  widgets: page shown %d, after scrolling through it %d, page left %d\n", shown, scrolled, left);
-        std::printf("  theme switch on the page: median %.1f, worst %.1f; after leaving it: median %.1f, worst %.1f\n",
-                    onPage.first, onPage.second, afterLeaving.first, afterLeaving.second);
-        std::fflush(stdout);
+        printSwitchesOnAndOffPage(window, runs, shown, scrolled);
     }
 
-    if (themeRounds == 0) {
+    if (themeRounds == 0 && shots.isEmpty()) {
         // What a hostile service may send: 100,000 of each. The page reads
         // its bounds; the notification poll (every 7 s) and the badge (every
         // 30 s) ask for the same lists again.

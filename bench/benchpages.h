@@ -8,22 +8,43 @@
 
 #include "app/mainwindow.h"
 #include "fakes/fakecommunityservice.h"
+#include "platform/fontfallback.h"
+#include "theme/themestyle.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QHash>
+#include <QJsonObject>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
 
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace benchpages {
+
+// What the program sets up before its window: the font fallbacks, the
+// application style sheet of the theme and the root font.
+inline void startLikeTheProgram(QApplication &app, const QString &theme = QStringLiteral("mist"))
+{
+    platform::installFontFallbacks(themeFontFamily());
+    installThemeStyle(&app, theme);
+    QFont font(themeFontFamily());
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+}
 
 inline double threadMs()
 {
@@ -139,6 +160,154 @@ inline QPair<double, double> themeSwitches(MainWindow &window, int rounds)
         runs.append(themeSwitchMs(window, i % 2 ? QStringLiteral("mist") : QStringLiteral("starry")));
     window.applyTheme(QStringLiteral("mist"));
     return {median(runs), worst(runs)};
+}
+
+// What the page benchmarks are asked for on their command line.
+struct Options
+{
+    QList<int> sizes;
+    int runs = 7;
+    int themeRounds = 0;  // --themes N: only N theme switches, to profile
+    QString shots;        // --shots DIR: only pictures of each theme
+};
+
+inline Options parseOptions(const QStringList &args, const QList<int> &defaultSizes)
+{
+    Options options;
+    options.sizes = defaultSizes;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--sizes")) {
+            options.sizes.clear();
+            for (const QString &n : args.at(i + 1).split(QLatin1Char(',')))
+                options.sizes.append(n.toInt());
+        } else if (args.at(i) == QLatin1String("--runs")) {
+            options.runs = std::max(1, args.at(i + 1).toInt());
+        } else if (args.at(i) == QLatin1String("--themes")) {
+            options.themeRounds = std::max(1, args.at(i + 1).toInt());
+        } else if (args.at(i) == QLatin1String("--shots")) {
+            options.shots = args.at(i + 1);
+        }
+    }
+    return options;
+}
+
+// The window signed in as the viewer, shown at the benchmarks' size, its
+// polls stopped (they would fall into the figures).
+inline void showSignedIn(MainWindow &window, const QString &token, const QJsonObject &viewer)
+{
+    window.m_community->setToken(token);
+    window.m_currentUser = CommunityClient::userFromJson(viewer);
+    window.resize(1100, 800);
+    window.show();
+    if (window.m_chatPollTimer)
+        window.m_chatPollTimer->stop();
+    if (window.m_messagesState.badgeTimer)
+        window.m_messagesState.badgeTimer->stop();
+    spinFor(200);
+}
+
+// One refresh of a page: wall time and this thread's CPU time until it is in
+// place, and the longest turn of the event loop.
+struct RefreshFigure
+{
+    double wall = 0;
+    double cpu = 0;
+    double longest = 0;
+};
+
+inline void printRefreshes(const char *label, const QList<RefreshFigure> &runs, int labelWidth)
+{
+    QList<double> wall, cpu, longest;
+    for (const RefreshFigure &f : runs) {
+        wall.append(f.wall);
+        cpu.append(f.cpu);
+        longest.append(f.longest);
+    }
+    std::printf("  %-*s wall %7.1f (worst %7.1f)  UI thread %7.1f (worst %7.1f)  longest turn %7.1f (worst %7.1f) ms\n",
+                labelWidth, label, median(wall), worst(wall), median(cpu), worst(cpu), median(longest), worst(longest));
+}
+
+// Scrolls a page from its top to its end a screen at a time (at most
+// `maxSteps`), then back to the top; the time of each step.
+inline QPair<double, double> scrollThrough(QScrollArea *scroll, int maxSteps, const std::function<void()> &settled)
+{
+    QScrollBar *bar = scroll->verticalScrollBar();
+    bar->setValue(0);
+    spinFor(30);
+    QList<double> steps;
+    for (int guard = 0; guard < maxSteps && bar->value() < bar->maximum(); ++guard) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(bar->value() + scroll->viewport()->height());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        steps.append(timer.nsecsElapsed() / 1e6);
+    }
+    bar->setValue(0);
+    if (settled)
+        settled();
+    spinFor(30);
+    return {median(steps), worst(steps)};
+}
+
+// The widgets and the theme switch at start.
+inline void printStartSwitches(MainWindow &window, int runs)
+{
+    const int atStart = widgetCount(&window);
+    const auto startSwitch = themeSwitches(window, runs);
+    std::printf("widgets at start: %d; theme switch there: median %.1f, worst %.1f\n", atStart, startSwitch.first,
+                startSwitch.second);
+    std::fflush(stdout);
+}
+
+// The theme switch on a page that was built and scrolled through, and again
+// once the start page was faded to; with the widget counts of each state.
+inline void printSwitchesOnAndOffPage(MainWindow &window, int runs, int shown, int scrolled)
+{
+    const auto onPage = themeSwitches(window, runs);
+    window.fadeToPage(window.m_startPage);
+    spinFor(500);
+    const int left = widgetCount(&window);
+    const auto afterLeaving = themeSwitches(window, runs);
+    std::printf("  widgets: page shown %d, after scrolling through it %d, page left %d\n", shown, scrolled, left);
+    std::printf("  theme switch on the page: median %.1f, worst %.1f; after leaving it: median %.1f, worst %.1f\n",
+                onPage.first, onPage.second, afterLeaving.first, afterLeaving.second);
+    std::fflush(stdout);
+}
+
+// Pictures of the window in each theme in turn, then in the first one
+// again, to compare the look of a theme switch between builds:
+// DIR/<name>-<n>-<theme>.png. `settled` waits for what the page loads.
+inline void saveThemeShots(MainWindow &window, const QString &dir, const QString &name,
+                           const std::function<void()> &settled)
+{
+    QDir().mkpath(dir);
+    const QStringList themes = {QStringLiteral("mist"), QStringLiteral("bookcase"), QStringLiteral("starry"),
+                                QStringLiteral("arcane"), QStringLiteral("mist")};
+    for (int i = 0; i < themes.size(); ++i) {
+        window.applyTheme(themes.at(i));
+        settled();
+        const QString file = QDir(dir).filePath(QStringLiteral("%1-%2-%3.png").arg(name).arg(i).arg(themes.at(i)));
+        if (!window.grab().save(file))
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    }
+}
+
+// The pictures of a list page scrolled to its middle (or of the window as
+// it is, without a list), each once every answer has been handled.
+inline void saveListShots(MainWindow &window, const QString &dir, const QString &name, QScrollArea *list)
+{
+    const auto settled = [&window] {
+        spinUntil([&] { return allAnswered(window); });
+        spinFor(600);
+    };
+    if (list) {
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        settled();
+    }
+    saveThemeShots(window, dir, name, settled);
 }
 
 // The fake service with GET answers of our own for some exact paths and

@@ -1,10 +1,8 @@
 #include "app/mainwindow.h"
+#include "app/pagefadeveil.h"
 
-
-#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -14,21 +12,8 @@ void MainWindow::fadeToPage(QWidget *page)
     if (!m_ui || !m_ui->stack || !page || m_ui->stack->currentWidget() == page)
         return;
     m_ui->stack->setCurrentWidget(page);
-
-    auto *effect = new QGraphicsOpacityEffect(page);
-    effect->setOpacity(0.0);
-    page->setGraphicsEffect(effect);
-
-    auto *animation = new QPropertyAnimation(effect, "opacity", page);
-    animation->setDuration(260);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation, &QPropertyAnimation::finished, page, [page] {
-        if (page->graphicsEffect())
-            page->setGraphicsEffect(nullptr);
-    });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    // The page fades in over the stack's background in 260 ms.
+    PageFadeVeil::fadeIn(page, m_ui->stack, 260);
 }
 
 void MainWindow::syncNavCheckedToPage()

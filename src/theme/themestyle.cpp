@@ -160,8 +160,17 @@ QString installThemeStyle(QApplication *app, const QString &themeId, const std::
     const QString sheet = composeAppStyleSheet(themeId);
     if (!app)
         app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (app) {
+    // The sheet in place already: polishing every widget again would change
+    // nothing.
+    if (app && app->styleSheet() != sheet) {
         keepThemeTexturesDecoded(themeId);
+        // A sheet set over another has Qt polish every widget again once
+        // for each of its ancestors that the old sheet styled (up to a
+        // dozen times deep in a page). Taken off first and then set, the
+        // sheet is polished into every widget once, with the same result
+        // as at start-up, where the widgets are made under the sheet.
+        if (!app->styleSheet().isEmpty())
+            app->setStyleSheet(QString());
         if (beforeSheet)
             beforeSheet();
         app->setStyleSheet(sheet);
@@ -176,6 +185,9 @@ QString applyAppTheme(const QString &themeId)
         QSettings settings;
         settings.setValue(QStringLiteral("ui/theme"), key);
     }
+    const auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (app && app->styleSheet() == composeAppStyleSheet(key))
+        return key;
     // Re-polishing the widgets for a new sheet decodes each texture it names
     // in turn on this thread; decoded side by side beforehand and handed to
     // the pixmap cache, they are found there.

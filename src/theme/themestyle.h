@@ -41,6 +41,8 @@ QString composeAppStyleSheet(const QString &themeId);
 
 // Composes the sheet of the theme and installs it on the application (the
 // running one when app is null; nothing is installed without one). Returns it.
+// A sheet already in place is left as it is. Over another sheet, the old one
+// is taken off first, so every widget is polished once for the new one.
 // beforeSheet, when given, runs once the pixmap cache has room for the
 // theme's textures and before the sheet that names them is set.
 QString installThemeStyle(QApplication *app, const QString &themeId,
@@ -49,7 +51,8 @@ QString installThemeStyle(QApplication *app, const QString &themeId,
 // The part of a theme switch that needs no window: normalises the id, writes
 // it to "ui/theme" and installs the application style sheet, its textures
 // decoded on worker threads side by side and in the pixmap cache before the
-// widgets are polished again. Returns the key.
+// widgets are polished again (nothing is installed or decoded when the
+// theme's sheet is in place already). Returns the key.
 QString applyAppTheme(const QString &themeId);
 
 // The theme stored in "ui/theme", normalised.

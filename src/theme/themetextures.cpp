@@ -135,8 +135,8 @@ qint64 themeTextureBytes(const QString &theme)
 void keepThemeTexturesDecoded(const QString &theme)
 {
 #if defined(__GLIBC__)
-    // Decoded textures, and the pictures of whole pages that a page's fade-in
-    // paints, are blocks of megabytes. The C library maps such blocks and
+    // Decoded textures, and the picture of a page's background that a page's
+    // fade-in paints in the textured themes, are blocks of megabytes. The C library maps such blocks and
     // unmaps them when they are freed, but once one is freed it raises that
     // size limit to the block's size, so the next ones come from the heap,
     // which does not shrink again: a fade-in would leave its pictures' room

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/pagefadeveil.h"
 #include "app/modal.h"
 #include "fakes/fakecommunityservice.h"
 #include "support/testenv.h"
@@ -396,12 +397,12 @@ void TestMainWindow::navigation()
     window.show();
     // The sign-in page is current: fading to it again installs nothing.
     window.fadeToPage(window.m_authPage);
-    QVERIFY(!window.m_authPage->graphicsEffect());
+    QVERIFY(!window.m_authPage->findChild<PageFadeVeil *>());
 
     window.fadeToPage(window.m_mePage);
     QCOMPARE(window.m_ui->stack->currentWidget(), window.m_mePage);
-    QVERIFY(window.m_mePage->graphicsEffect());
-    QTRY_VERIFY_WITH_TIMEOUT(!window.m_mePage->graphicsEffect(), 2000);
+    QVERIFY(window.m_mePage->findChild<PageFadeVeil *>());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.m_mePage->findChild<PageFadeVeil *>(), 2000);
     window.syncNavCheckedToPage();
     QVERIFY(window.m_startNavMe->isChecked());
     QVERIFY(window.m_communityNavMe->isChecked());

@@ -179,6 +179,44 @@ void addEveryNamedWidget(QWidget *page)
     named<QListView>(page, "commSuggestPopup");
 }
 
+// A page under a chain of plain containers, as the window's pages sit
+// under its stack and frames, with every style hook on it.
+std::unique_ptr<QWidget> deepPage(int depth)
+{
+    auto top = std::make_unique<QWidget>();
+    top->resize(900, 700);
+    QWidget *parent = top.get();
+    for (int i = 0; i < depth; ++i) {
+        auto *box = new QWidget(parent);
+        box->setGeometry(0, 0, 900, 700);
+        parent = box;
+    }
+    addEveryNamedWidget(parent);
+    return top;
+}
+
+// How many style changes each widget is told of.
+class StyleChangeCount : public QObject
+{
+public:
+    QHash<QObject *, int> perWidget;
+    int most() const
+    {
+        int n = 0;
+        for (int count : perWidget)
+            n = std::max(n, count);
+        return n;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange && watched->isWidgetType())
+            ++perWidget[watched];
+        return false;
+    }
+};
+
 }  // namespace
 
 class TestThemeStyle : public QObject
@@ -216,6 +254,9 @@ private slots:
     void documentSheetLayout();
 
     void themeSwitchRestylesOpenDialogs();
+    void switchPolishesEachWidgetOnce();
+    void switchLooksAsStartedInTheTheme_data();
+    void switchLooksAsStartedInTheTheme();
     void styleSheetGuards_data();
     void styleSheetGuards();
 };
@@ -743,6 +784,70 @@ void TestThemeStyle::themeSwitchRestylesOpenDialogs()
     QCOMPARE(applyAppTheme(QStringLiteral("Arcane")), QStringLiteral("mist"));
     QCOMPARE(QSettings().value(QStringLiteral("ui/theme")).toString(), QStringLiteral("mist"));
     testenv::clearSettings();
+}
+
+void TestThemeStyle::switchPolishesEachWidgetOnce()
+{
+    installThemeStyle(qApp, QStringLiteral("mist"));
+    const auto page = deepPage(12);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    const qsizetype widgets = page->findChildren<QWidget *>().size() + 1;
+
+    // Set over the old sheet, the new one would reach a widget once for each
+    // styled ancestor: a dozen times at the bottom of the chain.
+    StyleChangeCount count;
+    qApp->installEventFilter(&count);
+    installThemeStyle(qApp, QStringLiteral("starry"));
+    qApp->removeEventFilter(&count);
+    QCOMPARE(qApp->styleSheet(), composeAppStyleSheet(QStringLiteral("starry")));
+    QVERIFY(count.perWidget.size() >= widgets);
+    QVERIFY2(count.most() <= 2, qPrintable(QString::number(count.most())));
+
+    // The sheet in place already: no widget is polished again.
+    StyleChangeCount again;
+    qApp->installEventFilter(&again);
+    installThemeStyle(qApp, QStringLiteral("starry"));
+    QCOMPARE(applyAppTheme(QStringLiteral("starry")), QStringLiteral("starry"));
+    qApp->removeEventFilter(&again);
+    QVERIFY(again.perWidget.isEmpty());
+    installThemeStyle(qApp, QStringLiteral("mist"));
+}
+
+void TestThemeStyle::switchLooksAsStartedInTheTheme_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+
+    QTest::newRow("mist to bookcase") << "mist" << "bookcase";
+    QTest::newRow("mist to starry") << "mist" << "starry";
+    QTest::newRow("mist to arcane") << "mist" << "arcane";
+    QTest::newRow("starry to mist") << "starry" << "mist";
+    QTest::newRow("bookcase to arcane") << "bookcase" << "arcane";
+}
+
+// A page shown in one theme and switched to another looks as the same page
+// made under the second theme.
+void TestThemeStyle::switchLooksAsStartedInTheTheme()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    installThemeStyle(qApp, from);
+    const auto switched = deepPage(3);
+    switched->show();
+    QVERIFY(QTest::qWaitForWindowExposed(switched.get()));
+    switched->grab();
+    installThemeStyle(qApp, to);
+    QCoreApplication::processEvents();
+    const QImage afterSwitch = switched->grab().toImage();
+
+    const auto fresh = deepPage(3);
+    fresh->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fresh.get()));
+    const QImage madeInTheme = fresh->grab().toImage();
+    QCOMPARE(afterSwitch.size(), madeInTheme.size());
+    QVERIFY(afterSwitch == madeInTheme);
+    installThemeStyle(qApp, QStringLiteral("mist"));
 }
 
 void TestThemeStyle::styleSheetGuards_data()

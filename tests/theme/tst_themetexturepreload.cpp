@@ -245,7 +245,7 @@ void TestThemeTexturePreload::pageLooksAsWithQtDecoding()
         QCOMPARE(preload.handedOver().size(), 4);
         handedBackground = preload.handedOver().value(background);
     }
-    installThemeStyle(nullptr, theme);  // an empty cache: Qt decodes the files
+    QPixmapCache::clear();  // Qt decodes the files
     const QImage withQt = grabSmallStartPage();
     QVERIFY(QPixmap(background).cacheKey() != handedBackground);
     QCOMPARE(withPreload.size(), QSize(520, 360));
