@@ -164,6 +164,12 @@ void TranscriptDocument::checkEdges()
             return;
         }
     }
+    // A document the view let go of goes in a turn where nothing else waits.
+    if (!m_retired.empty()) {
+        m_retired.clear();
+        scheduleEdgeCheck();
+        return;
+    }
     if (redrawAroundReader())
         return;
     prepareAhead();
@@ -743,13 +749,38 @@ void TranscriptDocument::setAside()
         m_view->clear();
 }
 
-void TranscriptDocument::drawRange(int from, int to)
+void TranscriptDocument::swapInFreshDocument()
+{
+    QTextDocument *old = m_view->document();
+    auto fresh = new QTextDocument(m_view.data());
+    fresh->setDefaultFont(old->defaultFont());
+    fresh->setDefaultStyleSheet(old->defaultStyleSheet());
+    fresh->setDefaultTextOption(old->defaultTextOption());
+    fresh->setDocumentMargin(old->documentMargin());
+    fresh->setIndentWidth(old->indentWidth());
+    fresh->setUseDesignMetrics(old->useDesignMetrics());
+    fresh->setMaximumBlockCount(old->maximumBlockCount());
+    fresh->setDefaultCursorMoveStyle(old->defaultCursorMoveStyle());
+    fresh->setBaseUrl(old->baseUrl());
+    fresh->setUndoRedoEnabled(old->isUndoRedoEnabled());
+    // The view deletes a document of its own when it gets another: this one
+    // goes later, in a turn where nothing else waits for it.
+    old->setParent(nullptr);
+    m_view->setDocument(fresh);
+    m_segments.setDocument(fresh);
+    m_retired.emplace_back(old);
+}
+
+void TranscriptDocument::drawRange(int from, int to, bool freshDocument)
 {
     m_stream = Stream();
     // Clearing the view also drops the document's resources, so they are put
     // back afterwards; nothing changes them while the blocks go in.
     m_editing = true;
-    m_view->clear();
+    if (freshDocument)
+        swapInFreshDocument();
+    else
+        m_view->clear();
     m_segments.forget();
     m_prepared.clear();
     m_lastStep = Step::None;
@@ -830,7 +861,10 @@ bool TranscriptDocument::redrawAroundReader()
     const int oldStart = m_segments.start(kept);
     const bool endWasHeld = holdsEnd();
 
-    drawRange(from, to);
+    // Emptying a document that held the window and all those formats costs
+    // as much as drawing what the reader sees: the drawing goes into a new
+    // document, the old one is let go in a turn of its own.
+    drawRange(from, to, true);
     // The rest of the window follows in the direction the reader was going.
     m_lastStep = direction;
     const PositionMap map = [oldStart](int p) {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QObject;
 class QTextBrowser;
@@ -278,8 +279,13 @@ private:
     // Parses the page the next step will need ahead of it.
     void prepareAhead();
     // Draws history entries [from, to) afresh (with the cards among them,
-    // the prelude when from is 0, the end when to is the story's end).
-    void drawRange(int from, int to);
+    // the prelude when from is 0, the end when to is the story's end). With
+    // `freshDocument` the view gets a new document and the old one is let go
+    // in a turn of its own, so the drawing does not wait for it to empty.
+    void drawRange(int from, int to, bool freshDocument = false);
+    // Gives the view a new, empty document with the old one's settings; the
+    // old one is deleted in a later turn.
+    void swapInFreshDocument();
     // Draws the part around the reader afresh once the document's formats
     // piled up; false when there was no need.
     bool redrawAroundReader();
@@ -311,6 +317,8 @@ private:
     void endShownAgain();
 
     QPointer<QTextBrowser> m_view;
+    // Documents the view let go of, deleted in a turn of their own.
+    std::vector<std::unique_ptr<QTextDocument>> m_retired;
     std::unique_ptr<QObject> m_viewContext;  // owns the connections to the view
     ResourceRegistrar m_registrar;
     PositionListener m_positionListener;

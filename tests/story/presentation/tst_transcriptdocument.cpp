@@ -11,6 +11,7 @@
 #include "ui/avatars.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -567,10 +568,28 @@ void TestTranscriptDocument::scrollingTheViewReadsAsDrawnAtOnce()
     const QString topText = topBlock.text();
     const int topY = t.view.cursorRect(QTextCursor(topBlock)).top();
     QVERIFY(!topText.isEmpty());
+    const QPointer<QTextDocument> piledDocument = t.view.document();
+    const QFont font = piledDocument->defaultFont();
+    const QString sheet = piledDocument->defaultStyleSheet();
     TranscriptDocument::Window window = t.doc.window();
     window.formats = int(piledUp) / 2;
     t.doc.setWindow(window);
     bar->setValue(bar->value() + 1);
+    // The drawing goes into a document of the same settings; the piled-up
+    // one is deleted later, in a turn that draws nothing.
+    for (int turn = 0; turn < 50 && t.view.document() == piledDocument; ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY(t.view.document() != piledDocument);
+    QVERIFY(piledDocument);
+    QCOMPARE(t.view.document()->defaultFont(), font);
+    QCOMPARE(t.view.document()->defaultStyleSheet(), sheet);
+    for (int turn = 0; turn < 200 && piledDocument; ++turn) {
+        const int blocks = t.view.document()->blockCount();
+        QCoreApplication::processEvents();
+        if (!piledDocument)
+            QCOMPARE(t.view.document()->blockCount(), blocks);
+    }
+    QVERIFY(!piledDocument);
     QTRY_VERIFY(t.view.document()->allFormats().size() < piledUp / 2);
     const QTextBlock sameBlock = t.view.document()->findBlock(t.view.cursorForPosition(QPoint(10, 10)).position());
     QCOMPARE(sameBlock.text(), topText);
