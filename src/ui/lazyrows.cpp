@@ -559,8 +559,11 @@ void LazyRows::update()
                 m_extents[i] = extent;
                 m_known.insert(m_items.at(i).key, extent);
             }
+            // Also picks up another spacing, which comes with a layout
+            // request too. Elsewhere the offsets are kept up to date where a
+            // length changes: a plain scroll step walks no list of thousands.
+            recomputeOffsets();
         }
-        recomputeOffsets();
 
         // Rows whose extent meets [from, to).
         const auto range = [this, n](int from, int to) {
