@@ -32,7 +32,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimeZone>
-#include <QVBoxLayout>
 
 #include <malloc.h>
 
@@ -41,19 +40,6 @@
 using namespace benchpages;
 
 namespace {
-
-// Resident memory of the process, in MiB, from /proc/self/status.
-double vmRssMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
 
 QByteArray picture(int seed)
 {
@@ -141,30 +127,14 @@ void printRefreshes(const char *label, const QList<RefreshFigure> &runs)
 // read, filled and painted.
 QPair<double, double> yardstick(const QByteArray &answer, int runs)
 {
-    QWidget frame;
-    auto *layout = new QVBoxLayout(&frame);
-    auto *list = new QListWidget(&frame);
-    layout->addWidget(list);
-    frame.resize(1100, 800);
-    frame.show();
-    spinFor(50);
-    QList<double> times;
-    for (int run = 0; run < runs; ++run) {
-        list->clear();
-        spinFor(10);
-        QElapsedTimer timer;
-        timer.start();
+    return listYardstick(runs, [&answer](QListWidget *list) {
         const QJsonArray posts = QJsonDocument::fromJson(answer).object().value(QStringLiteral("posts")).toArray();
         for (const QJsonValue &value : posts) {
             const CommunityPost post = CommunityClient::postFromJson(value.toObject());
             list->addItem(post.author + QStringLiteral(" · ") + post.title + QLatin1Char('\n')
                           + communityExcerpt(post.body, 150));
         }
-        QCoreApplication::processEvents();
-        frame.repaint();
-        times.append(timer.nsecsElapsed() / 1e6);
-    }
-    return {median(times), worst(times)};
+    });
 }
 
 // Scrolls from the top to the end of the feed a screen at a time.
@@ -285,7 +255,7 @@ int main(int argc, char **argv)
         for (int run = 0; run < 20; ++run) {
             refreshOnce(window);
             malloc_trim(0);
-            rss.append(vmRssMiB());
+            rss.append(statusKiB("VmRSS:") / 1024.0);
             heap.append(mallinfo2().uordblks / 1048576.0);
         }
         std::printf("\nVmRSS across 20 refreshes of 200 cards (MiB):");

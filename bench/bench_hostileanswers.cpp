@@ -7,7 +7,7 @@
 // the event loop (or the call's own time) as median and worst of its runs,
 // and the growth of the peak resident memory over the row.
 
-#include "app/mainwindow.h"
+#include "benchpages.h"
 #include "chat/voicerecorder.h"
 #include "community/moderationdialog.h"
 #include "fakes/fakecommunityservice.h"
@@ -40,17 +40,8 @@
 
 namespace {
 
-double statusKiB(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble();
-    }
-    return -1;
-}
+using benchpages::allAnswered;
+using benchpages::statusKiB;
 
 // Forgets the peak resident memory so far (Linux: writing 5 to clear_refs).
 void resetPeak()
@@ -60,6 +51,21 @@ void resetPeak()
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
 }
+
+// The growth of the peak resident memory since it was made, in MiB.
+class PeakGrowth
+{
+public:
+    PeakGrowth()
+    {
+        resetPeak();
+        m_before = statusKiB("VmRSS:");
+    }
+    double mib() const { return (statusKiB("VmHWM:") - m_before) / 1024.0; }
+
+private:
+    double m_before = 0;
+};
 
 QByteArray png(const QImage &image)
 {
@@ -142,11 +148,6 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
-bool allAnswered(MainWindow &window)
-{
-    return window.m_network->findChildren<QNetworkReply *>().isEmpty();
-}
-
 void report(const char *row, QList<double> stalls, double peakGrowthMiB, const QString &extra = {})
 {
     std::sort(stalls.begin(), stalls.end());
@@ -158,8 +159,7 @@ void report(const char *row, QList<double> stalls, double peakGrowthMiB, const Q
 // A call timed on its own, `runs` times; the peak memory growth over all.
 void timeCall(const char *row, int runs, const std::function<QString()> &call)
 {
-    resetPeak();
-    const double before = statusKiB("VmRSS:");
+    const PeakGrowth peak;
     QList<double> times;
     QString extra;
     for (int i = 0; i < runs; ++i) {
@@ -168,7 +168,7 @@ void timeCall(const char *row, int runs, const std::function<QString()> &call)
         extra = call();
         times.append(t.nsecsElapsed() / 1e6);
     }
-    report(row, times, (statusKiB("VmHWM:") - before) / 1024.0, extra);
+    report(row, times, peak.mib(), extra);
 }
 
 QString sizeText(const QSize &size)
@@ -224,9 +224,26 @@ void signIn(MainWindow &window, Service &s)
     window.m_currentUser = CommunityClient::userFromJson(s.fake.userJson(s.viewer, s.viewer));
 }
 
+// The window signed in as the viewer, shown at the size of these rows.
+void showSignedIn(MainWindow &window, Service &s)
+{
+    signIn(window, s);
+    window.resize(1000, 700);
+    window.show();
+}
+
 QByteArray jsonBody(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// A reply of the service's with this JSON body.
+FakeHttpServer::ScriptedReply jsonReply(const QByteArray &body)
+{
+    FakeHttpServer::ScriptedReply reply;
+    reply.body = body;
+    reply.headers = {{"Content-Type", "application/json"}};
+    return reply;
 }
 
 // Ten posts whose pictures are PNGs of side² pixels (a 5600² one is about
@@ -246,8 +263,7 @@ void feedRow(Service &s, int side)
         window.openCommunityPage();
         spinUntil([&] { return !window.m_feedPage.feedLoading && allAnswered(window); }, 60000);
         spin(200);
-        resetPeak();
-        const double before = statusKiB("VmRSS:");
+        const PeakGrowth peak;
         QList<double> stalls;
         fake.clearRequests();
         StallProbe probe;
@@ -263,7 +279,7 @@ void feedRow(Service &s, int side)
             pictureRequests += request.path.endsWith(QLatin1String("/image")) ? 1 : 0;
         const QByteArray row = "feed refresh, 10 posts with a " + QByteArray::number(side) + "² PNG ("
                                + QByteArray::number(picture.size() / 1024) + " KB)";
-        report(row.constData(), stalls, (statusKiB("VmHWM:") - before) / 1024.0,
+        report(row.constData(), stalls, peak.mib(),
                QStringLiteral("%1 picture downloads in 5 refreshes").arg(pictureRequests));
         window.m_community->clearToken();
     }
@@ -281,25 +297,19 @@ void pollRows(Service &s)
     }
     const QByteArray body = jsonBody(QJsonObject{{"ok", true}, {"conversations", conversations}});
     MainWindow window;
-    signIn(window, s);
-    window.resize(1000, 700);
-    window.show();
-    resetPeak();
-    const double before = statusKiB("VmRSS:");
+    showSignedIn(window, s);
+    const PeakGrowth peak;
     QList<double> stalls;
     StallProbe probe;
     for (int run = 0; run < 3; ++run) {
-        FakeHttpServer::ScriptedReply reply;
-        reply.body = body;
-        reply.headers = {{"Content-Type", "application/json"}};
-        s.fake.scriptOnce("GET", QStringLiteral("/api/messages/conversations"), reply);
+        s.fake.scriptOnce("GET", QStringLiteral("/api/messages/conversations"), jsonReply(body));
         probe.start();
         window.pollChatNotifications();
         spinUntil([&] { return allAnswered(window); }, 60000);
         spin(20);
         stalls.append(probe.stop());
     }
-    report("chat poll answer of 100,000 conversations (×3)", stalls, (statusKiB("VmHWM:") - before) / 1024.0,
+    report("chat poll answer of 100,000 conversations (×3)", stalls, peak.mib(),
            QStringLiteral("unread table %1 ids, %2 MB answer")
                .arg(QString::number(window.m_peerUnread.size()), QString::number(body.size() / 1048576)));
     window.m_community->clearToken();
@@ -315,20 +325,14 @@ void notificationRows(Service &s, int count, int runs, const char *row)
             {"id", i}, {"title", "审核结果"}, {"body", "你的帖子已通过审核"}, {"createdAt", "2024-05-01 08:30:00"}});
     const QByteArray body = jsonBody(QJsonObject{{"ok", true}, {"notifications", notifications}});
     MainWindow window;
-    signIn(window, s);
-    window.resize(1000, 700);
-    window.show();
-    resetPeak();
-    const double before = statusKiB("VmRSS:");
+    showSignedIn(window, s);
+    const PeakGrowth peak;
     QList<double> stalls;
     QList<double> times;
     StallProbe probe;
     int cards = 0;
     for (int run = 0; run < runs; ++run) {
-        FakeHttpServer::ScriptedReply reply;
-        reply.body = body;
-        reply.headers = {{"Content-Type", "application/json"}};
-        s.fake.scriptOnce("GET", QStringLiteral("/api/notifications"), reply);
+        s.fake.scriptOnce("GET", QStringLiteral("/api/notifications"), jsonReply(body));
         QElapsedTimer clock;
         clock.start();
         probe.start();
@@ -344,7 +348,7 @@ void notificationRows(Service &s, int count, int runs, const char *row)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::sort(times.begin(), times.end());
-    report(row, stalls, (statusKiB("VmHWM:") - before) / 1024.0,
+    report(row, stalls, peak.mib(),
            QStringLiteral("%1 labels; open until answered: median %2 ms, worst %3 ms")
                .arg(QString::number(cards), QString::number(times.at(times.size() / 2), 'f', 1),
                     QString::number(times.last(), 'f', 1)));
@@ -361,8 +365,7 @@ void avatarRows(Service &s)
     s.fake.clearRequests();
     QList<double> stalls;
     StallProbe probe;
-    resetPeak();
-    const double before = statusKiB("VmRSS:");
+    const PeakGrowth peak;
     QList<QLabel *> labels;
     for (int refresh = 0; refresh < 20; ++refresh) {
         probe.start();
@@ -377,7 +380,7 @@ void avatarRows(Service &s)
     int asked = 0;
     for (const auto &request : s.fake.requests())
         asked += request.path.endsWith(QLatin1String("/avatar")) ? 1 : 0;
-    report("undecodable avatar, 20 list refreshes of 30 cards", stalls, (statusKiB("VmHWM:") - before) / 1024.0,
+    report("undecodable avatar, 20 list refreshes of 30 cards", stalls, peak.mib(),
            QStringLiteral("%1 avatar requests").arg(asked));
     qDeleteAll(labels);
     window.m_community->clearToken();
@@ -393,8 +396,7 @@ void voiceRow()
     conf.write("pcm.!default { type null }\n");
     conf.close();
     qputenv("ALSA_CONFIG_PATH", QFile::encodeName(path));
-    resetPeak();
-    const double before = statusKiB("VmRSS:");
+    const PeakGrowth peak;
     VoiceRecorder recorder;
     QString error;
     if (!recorder.start(error)) {
@@ -404,7 +406,7 @@ void voiceRow()
     QThread::msleep(2000);
     recorder.stop();
     const qsizetype kept = recorder.takePcm().size();
-    report("voice capture, 2 s on a null device", {2000.0}, (statusKiB("VmHWM:") - before) / 1024.0,
+    report("voice capture, 2 s on a null device", {2000.0}, peak.mib(),
            QStringLiteral("%1 MB kept").arg(QString::number(kept / 1e6, 'f', 1)));
 }
 

@@ -29,7 +29,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -113,19 +112,7 @@ void printRefreshes(const char *label, const QList<RefreshFigure> &runs)
 // read, sorted, filled and painted.
 QPair<double, double> yardstick(const QByteArray &conversations, const QByteArray &groups, int runs)
 {
-    QWidget frame;
-    auto *layout = new QVBoxLayout(&frame);
-    auto *list = new QListWidget(&frame);
-    layout->addWidget(list);
-    frame.resize(1100, 800);
-    frame.show();
-    spinFor(50);
-    QList<double> times;
-    for (int run = 0; run < runs; ++run) {
-        list->clear();
-        spinFor(10);
-        QElapsedTimer timer;
-        timer.start();
+    return listYardstick(runs, [&conversations, &groups](QListWidget *list) {
         QList<ConversationSummary> people =
             conversationsFromReply(QJsonDocument::fromJson(conversations).object());
         sortConversations(people, 1);
@@ -135,11 +122,7 @@ QPair<double, double> yardstick(const QByteArray &conversations, const QByteArra
             list->addItem(c.displayName() + QLatin1Char('\n') + c.lastBody + QStringLiteral(" · ") + c.lastAt);
         for (const GroupSummary &g : rooms)
             list->addItem(g.name + QLatin1Char('\n') + g.lastBody + QStringLiteral(" · ") + g.lastAt);
-        QCoreApplication::processEvents();
-        frame.repaint();
-        times.append(timer.nsecsElapsed() / 1e6);
-    }
-    return {median(times), worst(times)};
+    });
 }
 
 QScrollArea *pageScroll(MainWindow &window)

@@ -15,9 +15,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFont>
 #include <QHash>
 #include <QJsonObject>
+#include <QListWidget>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -26,6 +28,7 @@
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <time.h>
 
@@ -51,6 +54,19 @@ inline double threadMs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// A figure of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), or -1.
+inline double statusKiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble();
+    }
+    return -1;
 }
 
 inline double median(QList<double> values)
@@ -249,6 +265,32 @@ inline QPair<double, double> scrollThrough(QScrollArea *scroll, int maxSteps, co
         settled();
     spinFor(30);
     return {median(steps), worst(steps)};
+}
+
+// The yardstick of a list page: `fill` puts the same answer as lines into
+// one list widget in a window of the benchmarks' size; the time of each run
+// from the reading of the answer to the painted list.
+inline QPair<double, double> listYardstick(int runs, const std::function<void(QListWidget *)> &fill)
+{
+    QWidget frame;
+    auto *layout = new QVBoxLayout(&frame);
+    auto *list = new QListWidget(&frame);
+    layout->addWidget(list);
+    frame.resize(1100, 800);
+    frame.show();
+    spinFor(50);
+    QList<double> times;
+    for (int run = 0; run < runs; ++run) {
+        list->clear();
+        spinFor(10);
+        QElapsedTimer timer;
+        timer.start();
+        fill(list);
+        QCoreApplication::processEvents();
+        frame.repaint();
+        times.append(timer.nsecsElapsed() / 1e6);
+    }
+    return {median(times), worst(times)};
 }
 
 // The widgets and the theme switch at start.

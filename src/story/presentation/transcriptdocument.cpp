@@ -212,10 +212,8 @@ void TranscriptDocument::prepareAhead()
     const QString styleSheet = m_view->document()->defaultStyleSheet();
     const QList<Segment> segments = wanted(from, to, to >= historySize());
     const auto isPrepared = [&](const Segment &segment) {
-        return std::any_of(m_prepared.cbegin(), m_prepared.cend(), [&](const Prepared &p) {
-            return p.kind == segment.kind && p.historyIndex == segment.historyIndex && p.html == segment.html
-                   && p.styleSheet == styleSheet;
-        });
+        return std::any_of(m_prepared.cbegin(), m_prepared.cend(),
+                           [&](const Prepared &p) { return p.fits(segment, styleSheet); });
     };
     if (std::all_of(segments.cbegin(), segments.cend(), isPrepared))
         return;
@@ -406,8 +404,7 @@ void TranscriptDocument::insertSegment(int i, const Segment &segment)
     }
     for (qsizetype k = 0; k < m_prepared.size(); ++k) {
         const Prepared &p = m_prepared.at(k);
-        if (p.kind == segment.kind && p.historyIndex == segment.historyIndex && p.html == segment.html
-            && p.styleSheet == document->defaultStyleSheet()) {
+        if (p.fits(segment, document->defaultStyleSheet())) {
             m_segments.insert(i, segment, p.parsed);
             m_prepared.removeAt(k);
             return;
@@ -843,7 +840,7 @@ bool TranscriptDocument::redrawAroundReader()
     }
     // The entries at the view's top and bottom. Only what the reader sees
     // (and one more either side) is drawn at once.
-    const auto entryAt = [this](int position) {
+    const auto entryUnder = [this](int position) {
         int k = 0;
         while (k + 1 < m_segments.count() && m_segments.start(k + 1) <= position)
             ++k;
@@ -851,8 +848,8 @@ bool TranscriptDocument::redrawAroundReader()
         return segment.kind == Kind::Prelude ? 0 : std::max(m_first, segment.historyIndex);
     };
     const int bottom = m_view->cursorForPosition(QPoint(0, m_view->viewport()->height())).position();
-    const int from = std::max(m_first, entryAt(place.position) - 1);
-    const int to = std::min(endEntry(), std::max(from + 1, entryAt(bottom) + 2));
+    const int from = std::max(m_first, entryUnder(place.position) - 1);
+    const int to = std::min(endEntry(), std::max(from + 1, entryUnder(bottom) + 2));
     const Step direction = m_lastStep;
     int kept = 0;
     while (kept < m_segments.count() && m_segments.at(kept).kind != Kind::Prelude

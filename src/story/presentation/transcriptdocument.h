@@ -227,6 +227,13 @@ private:
         QString html;
         QString styleSheet;  // the document's default style sheet it was parsed under
         TranscriptSegments::Parsed parsed;
+
+        // Whether this is the segment's page, parsed under that style sheet.
+        bool fits(const Segment &segment, const QString &sheet) const
+        {
+            return kind == segment.kind && historyIndex == segment.historyIndex && html == segment.html
+                   && styleSheet == sheet;
+        }
     };
     enum class Step { None, Older, Newer };
 
