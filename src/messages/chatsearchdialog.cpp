@@ -1,5 +1,6 @@
 #include "messages/chatsearchdialog.h"
 
+#include "messages/inboxtexts.h"
 #include "theme/themepalette.h"
 #include "ui/displaytext.h"
 #include "ui/textescape.h"
@@ -16,8 +17,7 @@
 namespace {
 
 const QString kIdleText = QStringLiteral("输入关键字，回车查找");
-// What a hit shows of a name and of a message's text.
-constexpr int kNameLength = 200;
+// What a hit shows of a message's text.
 constexpr int kBodyLength = 5000;
 
 }  // namespace
@@ -26,7 +26,7 @@ ChatSearchDialog::ChatSearchDialog(QWidget *parent, int peerId, const QString &p
                                    QScrollArea *scrollArea, QWidget *column, const QString &themeId, Search search)
     : QDialog(parent)
     , m_peerId(peerId)
-    , m_name(peerName.trimmed().isEmpty() ? QStringLiteral("好友") : cutWithEllipsis(peerName, kNameLength))
+    , m_name(peerName.trimmed().isEmpty() ? QStringLiteral("好友") : cutWithEllipsis(peerName, kShownNameLength))
     , m_rows(std::move(rows))
     , m_scrollArea(scrollArea)
     , m_column(column)

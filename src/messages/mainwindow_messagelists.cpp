@@ -239,11 +239,6 @@ QWidget *friendButton(MainWindow *window, QWidget *strip, const FriendEntry &use
     return button;
 }
 
-QBoxLayout *rowsLayout(QWidget *card, const QString &listName)
-{
-    return messagescards::listLayout(card, listName);
-}
-
 }  // namespace
 
 namespace messagelists {
@@ -275,7 +270,7 @@ JsonCallback conversationListAnswer(MainWindow *window, int generation)
         MessagesPageState &s = window->m_messagesState;
         if (generation != s.generation || !s.conversationRows)
             return;
-        QBoxLayout *layout = rowsLayout(s.conversationsCard, QStringLiteral("convList"));
+        QBoxLayout *layout = messagescards::listLayout(s.conversationsCard, QStringLiteral("convList"));
         const QList<ConversationSummary> entries = ok ? conversationsFromReply(reply) : QList<ConversationSummary>();
         s.conversationEntries = conversationRows(entries, window->m_currentUser.id);
         s.showConversations(window->m_theme);
@@ -292,7 +287,7 @@ JsonCallback groupListAnswer(MainWindow *window, int generation)
         MessagesPageState &s = window->m_messagesState;
         if (generation != s.generation || !s.groupRows)
             return;
-        QBoxLayout *layout = rowsLayout(s.groups.card, QStringLiteral("groupList"));
+        QBoxLayout *layout = messagescards::listLayout(s.groups.card, QStringLiteral("groupList"));
         const QList<GroupSummary> entries = ok ? groupsFromReply(reply) : QList<GroupSummary>();
         s.groupEntries = groupRows(entries, window->m_currentUser.id);
         s.showGroups(window->m_theme);

@@ -242,12 +242,6 @@ FriendsCard buildFriendsCard(QWidget *content)
     return c;
 }
 
-QHBoxLayout *friendsStrip(QWidget *card)
-{
-    QWidget *strip = card ? card->findChild<QWidget *>(QStringLiteral("friendsStrip")) : nullptr;
-    return strip ? qobject_cast<QHBoxLayout *>(strip->layout()) : nullptr;
-}
-
 QWidget *buildConversationsCard(QWidget *content)
 {
     QWidget *card = newCard(content);

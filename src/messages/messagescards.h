@@ -74,8 +74,6 @@ struct FriendsCard
     QHBoxLayout *strip = nullptr;   // the layout of "friendsStrip": the placeholder, then a stretch
 };
 FriendsCard buildFriendsCard(QWidget *content);
-// The layout of the card's "friendsStrip"; null when the card has none.
-QHBoxLayout *friendsStrip(QWidget *card);
 
 // Cards 5 and 6: the private conversations ("convList") and the groups
 // ("groupList"), each with its placeholder.
