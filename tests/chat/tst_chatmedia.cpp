@@ -452,32 +452,6 @@ void TestChatMedia::failedSaveShowsOnTheBubble()
 
 namespace {
 
-quint32 crc32Of(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char c : bytes) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A small PNG whose header claims the given size, its checksum right: what
-// a hostile service sends as a picture of 6800 × 6800 in a few hundred bytes.
-QByteArray pngClaiming(const QSize &size)
-{
-    QByteArray bytes = pngBytes(QSize(16, 16), Qt::red);
-    auto put = [&bytes](int at, quint32 value) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = char((value >> (24 - 8 * i)) & 0xff);
-    };
-    put(16, quint32(size.width()));
-    put(20, quint32(size.height()));
-    put(29, crc32Of(bytes.mid(12, 17)));  // over "IHDR" and its 13 bytes
-    return bytes;
-}
-
 // The longest gap between the ticks of a 5 ms timer while it runs.
 class StallWatch
 {
