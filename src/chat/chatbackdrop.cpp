@@ -134,7 +134,7 @@ void ChatJumpButton::refresh()
         raise();
 }
 
-QWidget *makeJumpToLatest(QScrollArea *scrollArea)
+ChatJumpButton *makeJumpToLatest(QScrollArea *scrollArea)
 {
     return new ChatJumpButton(scrollArea);
 }

@@ -60,12 +60,9 @@ private:
 };
 
 // The "↓ 回到最新" button over a chat's messages: shown while the view is more
-// than 90 pixels above the newest message, it scrolls back down.
-QWidget *makeJumpToLatest(QScrollArea *scrollArea);
-
-// The button makeJumpToLatest makes. A chat whose column holds only some of
-// its rows tells it whether newer messages lie below the rows made, and how
-// to show the newest ones.
+// than 90 pixels above the newest message, it scrolls back down. A chat whose
+// column holds only some of its rows tells it whether newer messages lie
+// below the rows made, and how to show the newest ones.
 class ChatJumpButton : public QPushButton
 {
 public:
@@ -81,6 +78,9 @@ public:
 private:
     QPointer<QScrollArea> m_scrollArea;
 };
+
+// Puts the button on the scroll area's viewport, hidden.
+ChatJumpButton *makeJumpToLatest(QScrollArea *scrollArea);
 
 // Puts the gradient backdrop and the wallpaper layer on the scroll area's
 // viewport and returns the setter that switches between them.

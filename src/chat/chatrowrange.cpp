@@ -513,7 +513,7 @@ void ChatWindow::rowWork(bool newTurn)
     columnLayout->invalidate();
     if (more || turnSpent() || m_entries.size() > KeptMessages)
         scheduleRowWork();
-    static_cast<ChatJumpButton *>(jumpButton)->refresh();
+    jumpButton->refresh();
 }
 
 void ChatWindow::applyScrollRule(bool own)

@@ -128,10 +128,9 @@ void ChatWindow::buildLayout()
         }
         scheduleRowWork();
     });
-    auto *jump = static_cast<ChatJumpButton *>(makeJumpToLatest(scrollArea));
-    jump->newerBelow = [this] { return !newestBuilt() && !m_catchUp; };
-    jump->showNewest = [this] { showNewest(); };
-    jumpButton = jump;
+    jumpButton = makeJumpToLatest(scrollArea);
+    jumpButton->newerBelow = [this] { return !newestBuilt() && !m_catchUp; };
+    jumpButton->showNewest = [this] { showNewest(); };
     wallpaperSetter = makeChatBackdrop(this, scrollArea, theme, jumpButton);
     wallpaperSetter(chatWallpaperFile(myId, m_conversation->targetId(), t.group));
 

@@ -172,7 +172,7 @@ public:
     QWidget *column = nullptr;
     QVBoxLayout *columnLayout = nullptr;
     QLabel *emptyHint = nullptr;
-    QWidget *jumpButton = nullptr;
+    ChatJumpButton *jumpButton = nullptr;
     QWidget *stickerPanel = nullptr;
     QTabWidget *stickerTabs = nullptr;
     QPushButton *addStickerButton = nullptr;

@@ -5,6 +5,7 @@
 
 #include "chat/chatbackdrop.h"
 #include "chat/chatfixture.h"
+#include "chat/chatpictures.h"
 #include "chat/privateconversation.h"
 #include "messages/chatsettings.h"
 #include "ui/pictures.h"
@@ -303,9 +304,8 @@ void TestChatBackdrop::refusedPicksKeepNothing_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("size");  // > 0: a sparse file of this size instead
-    // A PNG header claiming 20000 × 20000 pixels, in 33 bytes.
-    QByteArray huge = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452") + QByteArray::fromHex("00004e2000004e20")
-        + QByteArray::fromHex("0806000000") + QByteArray(4, '\0');
+    // A small PNG whose header claims 20000 × 20000 pixels.
+    const QByteArray huge = pngClaiming(QSize(20000, 20000));
     QTest::newRow("no picture") << "words.png" << QByteArray("any bytes: not a picture") << qint64(0);
     QTest::newRow("too many pixels") << "huge.png" << huge << qint64(0);
     QTest::newRow("over the size limit") << "big.png" << QByteArray() << kPickedPictureMaxBytes + 1;

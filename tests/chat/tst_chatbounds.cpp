@@ -7,9 +7,9 @@
 
 #include "chat/groupchatfixture.h"
 #include "chat/rowmenuhelpers.h"
+#include "support/turnwatch.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QScrollArea>
@@ -17,27 +17,9 @@
 
 namespace {
 
-// The longest gap between the ticks of a 5 ms timer while it runs.
-class StallWatch
-{
-public:
-    StallWatch()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_clock.restart()); });
-        m_clock.start();
-        m_timer.start(5);
-    }
-    qint64 longest() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
-
 // A loose bound for one turn of the event loop: far above what the window
 // needs, far below what taking every message or row made it cost.
-constexpr qint64 LooseStallMs = 3000;
+constexpr double LooseStallMs = 3000;
 
 QString cut(const QString &text, int units)
 {
@@ -112,7 +94,7 @@ void TestChatBounds::floodsStayBounded()
     ChatWindow *chat = open(group);
     QVERIFY(chat);
     const int widgetsAtStart = int(chat->findChildren<QWidget *>().size());
-    StallWatch watch;
+    TurnWatch watch;
 
     // Three polls of 12,000 new messages each.
     int next = 1000;
@@ -145,7 +127,7 @@ void TestChatBounds::floodsStayBounded()
         QVERIFY2(widgets < widgetsAtStart + ChatWindow::KeptRows * 8,
                  qPrintable(QStringLiteral("%1 widgets, %2 at the start").arg(widgets).arg(widgetsAtStart)));
     }
-    QVERIFY2(watch.longest() < LooseStallMs, QByteArray::number(watch.longest()).constData());
+    QVERIFY2(watch.longestMs() < LooseStallMs, QByteArray::number(watch.longestMs()).constData());
     QCOMPARE(bubbleTexts(chat).last(), QStringLiteral("第 %1 条").arg(next));
     QScrollBar *bar = chat->scrollArea->verticalScrollBar();
     QTRY_COMPARE(bar->value(), bar->maximum());
@@ -186,11 +168,11 @@ void TestChatBounds::longTextsAreCutForDisplay()
     recalled.insert(QStringLiteral("recalled"), true);
     scriptAnswer(group, {message(group, 1, body, longName), message(group, 2, QStringLiteral("短"), longName), file,
                          recalled});
-    StallWatch watch;
+    TurnWatch watch;
     ChatWindow *chat = open(group);
     QVERIFY(chat);
     QCOMPARE(chat->shownMessages(), 4);
-    QVERIFY2(watch.longest() < LooseStallMs, QByteArray::number(watch.longest()).constData());
+    QVERIFY2(watch.longestMs() < LooseStallMs, QByteArray::number(watch.longestMs()).constData());
 
     // The bubble shows the first 5,000 characters; copying gives them all.
     QCOMPARE(bubbleTexts(chat).first(), cut(body, 5000));

@@ -27,7 +27,6 @@
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtEndian>
 
 #include <sys/stat.h>
 
@@ -460,17 +459,7 @@ void TestChatHelpers::pictureBeyondThePickLimitsIsNotDecoded()
 {
     // A small file whose header claims 20000 x 20000 pixels: it is sent as
     // it came rather than decoded (and refused later by whoever shows it).
-    QByteArray png = encodedPicture(noise(8, 8, false, 3), "PNG");
-    qToBigEndian<quint32>(20000, png.data() + 16);
-    qToBigEndian<quint32>(20000, png.data() + 20);
-    quint32 crc = 0xFFFFFFFFu;
-    for (char c : png.mid(12, 17)) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    qToBigEndian<quint32>(~crc, png.data() + 29);
-    const QByteArray input = paddedTo(png, 1024 * 1024);
+    const QByteArray input = paddedTo(pngClaiming(QSize(20000, 20000)), 1024 * 1024);
     QVERIFY(prepareChatImage(input, QStringLiteral("png")) == input);
 }
 

@@ -11,6 +11,7 @@
 #include "chat/chatpictures.h"
 #include "chat/voicebubble.h"
 #include "chat/voicerecorder.h"
+#include "support/turnwatch.h"
 #include "support/urlrecorder.h"
 
 #include <QBuffer>
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
@@ -450,56 +450,6 @@ void TestChatMedia::failedSaveShowsOnTheBubble()
     QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/messages/57/media")), 1);
 }
 
-namespace {
-
-quint32 crc32Of(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char c : bytes) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A small PNG whose header claims the given size, its checksum right: what
-// a hostile service sends as a picture of 6800 × 6800 in a few hundred bytes.
-QByteArray pngClaiming(const QSize &size)
-{
-    QByteArray bytes = pngBytes(QSize(16, 16), Qt::red);
-    auto put = [&bytes](int at, quint32 value) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = char((value >> (24 - 8 * i)) & 0xff);
-    };
-    put(16, quint32(size.width()));
-    put(20, quint32(size.height()));
-    put(29, crc32Of(bytes.mid(12, 17)));  // over "IHDR" and its 13 bytes
-    return bytes;
-}
-
-// The longest gap between the ticks of a 5 ms timer while it runs.
-class StallWatch
-{
-public:
-    StallWatch()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
-        });
-        m_clock.start();
-        m_timer.start(5);
-    }
-    qint64 longest() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
-
-}  // namespace
-
 void TestChatMedia::hostilePicturesCostNoStall()
 {
     // Six pictures claiming 6800 × 6800 and one very long and thin: the first
@@ -516,7 +466,7 @@ void TestChatMedia::hostilePicturesCostNoStall()
     for (int i = 0; i < 6; ++i)
         hostile.append(f.service->sendMedia(f.bob, f.alice, QStringLiteral("image"), claiming));
     const int thin = f.service->sendMedia(f.bob, f.alice, QStringLiteral("image"), pngBytes(QSize(4096, 1), Qt::blue));
-    StallWatch watch;
+    TurnWatch watch;
     ChatWindow *chat = f.openChat();
     QVERIFY(chat);
     QTRY_VERIFY(!chat->rows->value(thin)->findChild<QPushButton *>()->icon().isNull());
@@ -532,7 +482,7 @@ void TestChatMedia::hostilePicturesCostNoStall()
     QPixmap shown;
     QCOMPARE(chat->pictures->find(thin, &shown), ChatPictureCache::State::Picture);
     QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(ChatWindow::PictureSide, ChatWindow::PictureSide));
-    QVERIFY2(watch.longest() < 1500, QByteArray::number(watch.longest()).constData());
+    QVERIFY2(watch.longestMs() < 1500, QByteArray::number(watch.longestMs()).constData());
     // Clicking a refused picture opens nothing.
     QTest::mouseClick(chat->rows->value(hostile.first())->findChild<QPushButton *>(), Qt::LeftButton);
     QTest::qWait(100);

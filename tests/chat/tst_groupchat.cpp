@@ -590,7 +590,8 @@ void TestGroupChat::stickerSendHoldsTheSendButton()
     QTRY_VERIFY(chat->rows->contains(900));
     auto *bubble = chat->rows->value(900)->findChild<QPushButton *>(QStringLiteral("chatPictureBubble"));
     QVERIFY(bubble);
-    QVERIFY(!bubble->icon().isNull());
+    // Decoded on a worker thread: it shows once the decode is back.
+    QTRY_VERIFY(!bubble->icon().isNull());
     QCOMPARE(chat->lastId, 0);
     QCOMPARE(f.requestsTo("GET", f.groupPath("messages/900/image")), 0);
     int sentImages = 0;

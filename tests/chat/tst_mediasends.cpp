@@ -117,7 +117,8 @@ void TestMediaSends::sentMediaShowAtOnce()
     if (kind == QLatin1String("image")) {
         auto *picture = row->findChild<QPushButton *>(QStringLiteral("chatPictureBubble"));
         QVERIFY(picture);
-        QVERIFY(!picture->icon().isNull());
+        // Decoded on a worker thread: it shows once the decode is back.
+        QTRY_VERIFY(!picture->icon().isNull());
     } else if (kind == QLatin1String("video")) {
         QCOMPARE(row->findChild<QPushButton *>()->text(), QStringLiteral("▶ 视频"));
     } else {
