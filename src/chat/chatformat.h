@@ -7,11 +7,10 @@
 // Reading and wording of the chat message objects the community service sends
 // (private and group messages, kept as their JSON objects everywhere).
 
-// Lengths (in UTF-16 units) outside texts are cut to where a chat shows them,
-// followed by "…": a bubble's text, and a name or file name. Only what is
+// A bubble's text from outside is shown cut to this many UTF-16 units,
+// followed by "…" (names and file names to ShownNameLength). Only what is
 // shown is cut; what is copied, forwarded, translated or stored stays whole.
 inline constexpr int ChatBubbleLength = 5000;
-inline constexpr int ChatNameLength = 200;
 
 // The keys of one message with their defaults, read afresh whenever a row or
 // an action needs them; nothing keeps this.

@@ -15,13 +15,11 @@ inline constexpr int FollowList = 2000;     // the users one follows, or who fol
 inline constexpr int Conversations = 2000;
 inline constexpr int Groups = 1000;
 
-inline constexpr int ShownNameUnits = 200;
-
 // A user, group or sticker name as a window shows it: at most 200 UTF-16
 // units, followed by "…" when it was longer.
 inline QString shownName(const QString &name)
 {
-    return cutWithEllipsis(name, ShownNameUnits);
+    return cutWithEllipsis(name, ShownNameLength);
 }
 
 }  // namespace chatbounds

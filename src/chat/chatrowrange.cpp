@@ -130,7 +130,7 @@ void ChatWindow::acceptMessage(const QJsonObject &message, int id, const QByteAr
             const bool built = entry.row && rows->value(id) == entry.row;
             if (recalled) {
                 ChatMessageFields f = ChatMessageFields::from(message);
-                f.senderName = cutWithEllipsis(f.senderName, ChatNameLength);
+                f.senderName = cutWithEllipsis(f.senderName, ShownNameLength);
                 entry.recallText = m_conversation->recallText(f);
                 if (built)
                     markRowRecalled(entry.row, entry.recallText);

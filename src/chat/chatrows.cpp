@@ -263,7 +263,7 @@ int ChatWindow::materialise(int index, int position)
     }
     if (f.recalled || !entry.recallText.isEmpty()) {
         ChatMessageFields shown = f;
-        shown.senderName = cutWithEllipsis(f.senderName, ChatNameLength);
+        shown.senderName = cutWithEllipsis(f.senderName, ShownNameLength);
         const QString text = entry.recallText.isEmpty() ? m_conversation->recallText(shown) : entry.recallText;
         entry.row = insert(centredRow(column, makeRecallTip(nullptr, text)));
     } else {
@@ -309,7 +309,7 @@ QWidget *ChatWindow::makeMessageRow(const ChatMessageFields &f, const QByteArray
         auto *nameLabel = new QLabel(row);
         nameLabel->setObjectName(QStringLiteral("commMeta"));
         nameLabel->setTextFormat(Qt::PlainText);
-        nameLabel->setText(cutWithEllipsis(sender.shownName, ChatNameLength));
+        nameLabel->setText(cutWithEllipsis(sender.shownName, ShownNameLength));
         bubbleColumn->addWidget(nameLabel, 0, Qt::AlignLeft);
     }
 
@@ -322,7 +322,7 @@ QWidget *ChatWindow::makeMessageRow(const ChatMessageFields &f, const QByteArray
         const QString title = firstBreak < 0 ? f.body : f.body.left(firstBreak);
         const qsizetype lines = f.body.count(QLatin1Char('\n'));
         auto *card = mediaButton(QStringLiteral("合并转发的聊天记录\n%1\n共 %2 条 · 点击查看")
-                                     .arg(escapeMnemonic(cutWithEllipsis(title, ChatNameLength)),
+                                     .arg(escapeMnemonic(cutWithEllipsis(title, ShownNameLength)),
                                           QString::number(lines)),
                                  row);
         card->setMaximumWidth(maxBubbleWidth);
@@ -487,13 +487,13 @@ QWidget *ChatWindow::makeFileCard(QWidget *row, const ChatMessageFields &f, cons
     texts->setSpacing(2);
     layout->addLayout(texts, 1);
 
-    const QString shownName = cutWithEllipsis(chatFileDisplayName(f.fileName), ChatNameLength);
+    const QString shownName = cutWithEllipsis(chatFileDisplayName(f.fileName), ShownNameLength);
     auto *nameLabel = new QLabel(card);
     nameLabel->setTextFormat(Qt::PlainText);
     setRowStyle(nameLabel, chatrowstyle::FileName, f.fromMe);
     nameLabel->setText(nameLabel->fontMetrics().elidedText(shownName, Qt::ElideMiddle, 148));
     nameLabel->setToolTip(
-        chatPlainToolTip(f.fileName.isEmpty() ? shownName : cutWithEllipsis(f.fileName, ChatNameLength)));
+        chatPlainToolTip(f.fileName.isEmpty() ? shownName : cutWithEllipsis(f.fileName, ShownNameLength)));
     const QString sizeText = f.fileSize >= 1 ? humanFileSize(f.fileSize) : QStringLiteral("文件");
     auto *sizeLabel = new QLabel(sizeText, card);
     setRowStyle(sizeLabel, chatrowstyle::FileSize, f.fromMe);

@@ -62,7 +62,7 @@ ChatWindow::ChatWindow(MainWindow *mainWindow, std::unique_ptr<ChatConversation>
 {
     const ChatTraits &t = traits();
     setObjectName(t.objectName);
-    setWindowTitle(name.isEmpty() ? t.fallbackTitle : cutWithEllipsis(name, ChatNameLength));
+    setWindowTitle(name.isEmpty() ? t.fallbackTitle : cutWithEllipsis(name, ShownNameLength));
     resize(t.size);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);

@@ -204,7 +204,7 @@ void showMergedForwardViewer(QWidget *parent, const QString &text, CommunityClie
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(10);
 
-    QLabel *title = plainLabel(cutWithEllipsis(record.title, ChatNameLength),
+    QLabel *title = plainLabel(cutWithEllipsis(record.title, ShownNameLength),
                                labelStyle(QStringLiteral("font-size:16px; font-weight:600; "), palette[ThemePalette::TEXT]),
                                dialog);
     title->setObjectName(QStringLiteral("mergedTitle"));
@@ -245,7 +245,7 @@ void showMergedForwardViewer(QWidget *parent, const QString &text, CommunityClie
         auto *frameLayout = new QVBoxLayout(frame);
         frameLayout->setContentsMargins(12, 9, 12, 10);
         frameLayout->setSpacing(5);
-        frameLayout->addWidget(plainLabel(cutWithEllipsis(entry.name, ChatNameLength), nameStyle, frame));
+        frameLayout->addWidget(plainLabel(cutWithEllipsis(entry.name, ShownNameLength), nameStyle, frame));
         if (entry.picture) {
             auto *picture = new MergedImageLabel(frame);
             picture->setTextFormat(Qt::PlainText);

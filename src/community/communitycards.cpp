@@ -18,7 +18,7 @@ namespace {
 
 QString shownName(const QString &text)
 {
-    return cutWithEllipsis(text, CardNameLength);
+    return cutWithEllipsis(text, ShownNameLength);
 }
 
 }  // namespace

@@ -55,10 +55,9 @@ bool mayDelete(const CardViewer &viewer, int authorId);
 size_t postCardStamp(const CommunityPost &post, const CardViewer &viewer);
 size_t userCardStamp(const CommunityUser &user, const CardViewer &viewer);
 
-// Texts from the service are shown cut to these many units, with "…" (what
-// is stored or sent keeps them whole): names, titles, tags and level titles,
-// and a post's body before its excerpt is taken.
-constexpr int CardNameLength = 200;
+// A post's body from the service is cut to this many units, with "…", before
+// its excerpt is taken (what is stored or sent keeps it whole); names, titles,
+// tags and level titles are cut to ShownNameLength.
 constexpr int CardBodyLength = 60000;
 
 // The picture label's size on a post card.

@@ -84,7 +84,7 @@ FollowCardWidgets buildFollowCard(const FollowListUser &user, const QString &the
     auto *layout = new QHBoxLayout(w.card);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(10);
-    const QString name = cutWithEllipsis(user.displayName(), CardNameLength);
+    const QString name = cutWithEllipsis(user.displayName(), ShownNameLength);
     w.avatar = ui::initialsAvatar(name, 34, themeId, w.card);
     layout->addWidget(w.avatar, 0, Qt::AlignVCenter);
 
@@ -92,10 +92,10 @@ FollowCardWidgets buildFollowCard(const FollowListUser &user, const QString &the
     column->setSpacing(2);
     w.name = ui::plainLabel(name, "commAuthor", w.card);
     column->addLayout(
-        communitywidget::authorNameRow(w.name, user.level, cutWithEllipsis(user.levelTitle, CardNameLength),
+        communitywidget::authorNameRow(w.name, user.level, cutWithEllipsis(user.levelTitle, ShownNameLength),
                                        user.levelColor, user.isAdmin, w.card));
     column->addWidget(
-        ui::plainLabel(followtext::meta(cutWithEllipsis(user.username, CardNameLength)), "commMeta", w.card));
+        ui::plainLabel(followtext::meta(cutWithEllipsis(user.username, ShownNameLength)), "commMeta", w.card));
     layout->addLayout(column, 1);
 
     w.chat = ui::pointerButton(QStringLiteral("私聊"), "ghostButton", w.card);

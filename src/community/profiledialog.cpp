@@ -214,14 +214,14 @@ void showProfilePostsNote(const ProfileView &view, const QString &text)
 
 void showProfileRecord(const ProfileView &view, const CommunityUser &user, bool own)
 {
-    view.name->setText(cutWithEllipsis(communitytext::userDisplayName(user.nickname, user.username), CardNameLength));
+    view.name->setText(cutWithEllipsis(communitytext::userDisplayName(user.nickname, user.username), ShownNameLength));
     styleBadge(view.levelBadge,
-               communitytext::levelBadgeText(user.level, cutWithEllipsis(user.levelTitle, CardNameLength)),
+               communitytext::levelBadgeText(user.level, cutWithEllipsis(user.levelTitle, ShownNameLength)),
                user.levelColor);
     view.adminBadge->setVisible(user.isAdmin);
-    view.meta->setText(profiletext::metaText(cutWithEllipsis(user.username, CardNameLength), user.joinedAt));
+    view.meta->setText(profiletext::metaText(cutWithEllipsis(user.username, ShownNameLength), user.joinedAt));
     view.avatar->setPixmap(QPixmap());
-    view.avatar->setText(avatarInitials(cutText(user.nickname, CardNameLength)));
+    view.avatar->setText(avatarInitials(cutText(user.nickname, ShownNameLength)));
     view.posts->setText(QString::number(user.postsCount));
     view.following->setText(QString::number(user.followingCount));
     view.followers->setText(QString::number(user.followers));
@@ -243,7 +243,7 @@ QWidget *buildProfilePostRow(const CommunityPost &post, QWidget *parent)
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(12, 9, 12, 9);
     layout->setSpacing(3);
-    QLabel *title = plainLabel(cutWithEllipsis(profiletext::postRowTitle(post.title, post.body), CardNameLength),
+    QLabel *title = plainLabel(cutWithEllipsis(profiletext::postRowTitle(post.title, post.body), ShownNameLength),
                                "profilePostTitle", row);
     QLabel *meta = plainLabel(profiletext::postRowMeta(post.createdAt, post.likes, post.comments), "commMeta", row);
     for (QLabel *label : {title, meta}) {

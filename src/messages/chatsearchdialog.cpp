@@ -26,7 +26,7 @@ ChatSearchDialog::ChatSearchDialog(QWidget *parent, int peerId, const QString &p
                                    QScrollArea *scrollArea, QWidget *column, const QString &themeId, Search search)
     : QDialog(parent)
     , m_peerId(peerId)
-    , m_name(peerName.trimmed().isEmpty() ? QStringLiteral("好友") : cutWithEllipsis(peerName, kShownNameLength))
+    , m_name(peerName.trimmed().isEmpty() ? QStringLiteral("好友") : cutWithEllipsis(peerName, ShownNameLength))
     , m_rows(std::move(rows))
     , m_scrollArea(scrollArea)
     , m_column(column)

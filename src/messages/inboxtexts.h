@@ -6,9 +6,6 @@
 // titles and snippets. Lengths are counted in UTF-16 code units; a cut never
 // splits a surrogate pair.
 
-// Names of people and groups are shown cut to this many units, with "…"
-// (what is stored or sent keeps them whole).
-constexpr int kShownNameLength = 200;
 
 // The trimmed nickname, or the trimmed user name when the nickname is blank.
 QString personName(const QString &nickname, const QString &username);

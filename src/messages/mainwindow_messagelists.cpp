@@ -78,7 +78,7 @@ QWidget *buildRow(MainWindow *window, QWidget *list, const RowSpec &spec, QHBoxL
     texts->setSpacing(2);
     auto *top = new QHBoxLayout;
     top->setSpacing(6);
-    *nameLabel = messagescards::plainLabel(cutWithEllipsis(spec.name, kShownNameLength), QStringLiteral("commAuthor"),
+    *nameLabel = messagescards::plainLabel(cutWithEllipsis(spec.name, ShownNameLength), QStringLiteral("commAuthor"),
                                            row);
     top->addWidget(*nameLabel, 0, Qt::AlignVCenter);
     *topLine = top;
@@ -161,7 +161,7 @@ QWidget *conversationRow(MainWindow *window, QWidget *list, const ConversationRo
     window->makeProfileClickable(name, spec.id);
     addMarkers(window, top, row, spec, &c.online);
 
-    QLabel *avatar = rowAvatar(window, row, avatarInitials(cutText(spec.name, kShownNameLength)));
+    QLabel *avatar = rowAvatar(window, row, avatarInitials(cutText(spec.name, ShownNameLength)));
     if (c.hasAvatar)
         window->refreshAvatar(spec.id, true, c.avatarVersion, avatar, 40);
     attachOnlineDot(avatar, c.online, themePalette(normalizeThemeId(window->m_theme))[ThemePalette::INPUT]);
@@ -213,7 +213,7 @@ QWidget *friendButton(MainWindow *window, QWidget *strip, const FriendEntry &use
     layout->setSpacing(4);
     layout->addStretch(1);
 
-    const QString name = cutText(user.name, kShownNameLength);
+    const QString name = cutText(user.name, ShownNameLength);
     auto *avatar = new QLabel(avatarInitials(name), button);
     avatar->setObjectName(QStringLiteral("commAvatar"));
     avatar->setFixedSize(40, 40);

@@ -162,7 +162,7 @@ QWidget *personRow(MainWindow *window, QWidget *box, const QJsonObject &user, co
 
     QWidget *row = resultRow(box, 3);
     auto *layout = static_cast<QHBoxLayout *>(row->layout());
-    const QString shownName = cutWithEllipsis(name, kShownNameLength);
+    const QString shownName = cutWithEllipsis(name, ShownNameLength);
     QLabel *avatar = avatarLabel(window, row, avatarInitials(shownName), 36);
     if (user.value(QLatin1String("hasAvatar")).toBool())
         window->refreshAvatar(id, true, user.value(QLatin1String("avatarVersion")).toInt(), avatar, 36);
@@ -175,7 +175,7 @@ QWidget *personRow(MainWindow *window, QWidget *box, const QJsonObject &user, co
     window->makeProfileClickable(nameLabel, id);
     texts->addWidget(nameLabel);
     texts->addWidget(messagescards::plainLabel(
-        username.isEmpty() ? QString() : QStringLiteral("@") + cutWithEllipsis(username, kShownNameLength),
+        username.isEmpty() ? QString() : QStringLiteral("@") + cutWithEllipsis(username, ShownNameLength),
         QStringLiteral("commMeta"), row));
     layout->addLayout(texts, 1);
 
@@ -251,7 +251,7 @@ HitRow privateHit(MainWindow *window, const QJsonObject &hit)
     const QString name = personName(hit.value(QLatin1String("peerName")).toString(),
                                     hit.value(QLatin1String("peerUsername")).toString());
     HitRow row;
-    const QString shownName = cutWithEllipsis(name, kShownNameLength);
+    const QString shownName = cutWithEllipsis(name, ShownNameLength);
     row.initials = avatarInitials(shownName);
     row.userId = peerId;
     row.hasAvatar = hit.value(QLatin1String("peerHasAvatar")).toBool();
@@ -270,8 +270,8 @@ HitRow groupHit(MainWindow *window, const QJsonObject &hit)
     const QString group = hit.value(QLatin1String("groupName")).toString().trimmed();
     HitRow row;
     row.initials = groupInitial(group);
-    row.title = groupHitTitle(cutWithEllipsis(group, kShownNameLength),
-                              cutWithEllipsis(hit.value(QLatin1String("senderName")).toString(), kShownNameLength),
+    row.title = groupHitTitle(cutWithEllipsis(group, ShownNameLength),
+                              cutWithEllipsis(hit.value(QLatin1String("senderName")).toString(), ShownNameLength),
                               hit.value(QLatin1String("fromMe")).toBool());
     row.snippet = historySnippet(hit.value(QLatin1String("body")).toString(), hit.value(QLatin1String("kind")).toString());
     row.time = communityTimeText(hit.value(QLatin1String("createdAt")).toString());

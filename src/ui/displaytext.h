@@ -13,6 +13,10 @@ QString cutText(const QString &text, int maxUnits);
 // The text cut to `units` code units and followed by "…" when it is longer.
 QString cutWithEllipsis(const QString &text, int units);
 
+// Names, titles, tags and file names from outside are shown cut to this many
+// units, with "…"; what is stored or sent keeps them whole.
+inline constexpr int ShownNameLength = 200;
+
 // A service timestamp as local time "yyyy-MM-dd HH:mm". ISO 8601 and
 // "yyyy-MM-dd HH:mm:ss" are read; a time without zone is UTC. Blank gives an
 // empty text; anything unreadable is returned trimmed as it came.
